@@ -1,0 +1,116 @@
+#pragma once
+// AudioEngine: everything the audio side needs, in one record.
+//
+// Contract
+// - Threads: processBlock (and noteOn/noteOff from processEvents) run on the
+//   host's audio thread. storeParameter/readParameter may run on any thread.
+//   prepare and resetVoices run on the host's user-interface thread; they are
+//   kept apart from processBlock by `rebuildGuard`, in which the audio thread
+//   never waits: a block that meets a rebuild in progress writes silence.
+//   The editor's idle reads the published wheel fields, settle counts,
+//   inputPeak and keyHeld, lowers inputPeak and clears keysChanged.
+// - Allocation: the constructor creates the (not yet ready) shifter bank and
+//   prepare rebuilds it; processBlock never allocates, locks or blocks.
+// - While the bank is missing or not ready every output frame is 0.0.
+// - Latency: the wet and the dry signal both leave bank->fftSize samples
+//   after they entered (2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above).
+// - Floating point: processBlock sets flush-to-zero and denormals-are-zero for
+//   its duration and restores the caller's control word.
+//
+// Fields shared between threads are relaxed atomics (single 32-bit stores, or
+// 64-bit for the settle counts); the program values go through
+// EffectProgram::loadValue/storeValue so the chunk image stays plain bytes.
+
+#include <atomic>
+#include <cstdint>
+
+#include "EffectProgram.h"
+#include "MidiVoice.h"
+#include "RebuildGuard.h"
+#include "shifter/CurrentSampleRate.h"
+
+struct ShifterBank;
+
+constexpr int kKeyCount = 49;         // on-screen keys 0..48 = MIDI notes 36..84
+constexpr int kLowestKeyNote = 36;    // MIDI note of key 0
+constexpr int kCentreKey = 24;        // key of MIDI note 60
+constexpr double kSettledSamples = 4000.0; // the editor redraws a wheel below this count
+
+struct AudioEngine {
+    int32_t reservedWord = 0; // travels as the first word of the bank chunk
+    EffectProgram program;    // must follow reservedWord directly (bank chunk image)
+    int32_t currentProgram = 0;
+
+    std::atomic<float> pitchPosition{0.5f};
+    std::atomic<float> formantPosition{0.5f};
+    std::atomic<float> pitchTarget{0.5f};
+    std::atomic<float> formantTarget{0.5f};
+    std::atomic<int32_t> reapplyAll{0};
+    std::atomic<double> pitchSettleCount{0.0};
+    std::atomic<double> formantSettleCount{0.0};
+    std::atomic<float> rangeSemitones{24.0f};
+    float semitoneStep = 1.0f / 24.0f;
+    std::atomic<int32_t> snapPitch{1};
+    std::atomic<int32_t> snapFormant{1};
+    std::atomic<uint8_t> midiWheel{1};
+    std::atomic<uint8_t> preserveFormants{0};
+    std::atomic<uint8_t> constantMode{1};
+    ShifterBank* bank = nullptr; // owned
+    std::atomic<uint8_t> lockWheels{0};
+    std::atomic<uint8_t> parameterChanged[kParameterCount] = {};
+    float pitchGlide = 0.0f;
+    float formantGlide = 0.0f;
+    float pitchGlideStep = 0.0f;
+    float formantGlideStep = 0.0f;
+    double pitchVelocity = 0.0;
+    double formantVelocity = 0.0;
+    double pitchAcceleration = 0.0;
+    double pitchDamping = 0.0;
+    double formantAcceleration = 0.0;
+    double formantDamping = 0.0;
+    float originKey = 0.0f;
+    std::atomic<float> inputPeak{0.0f};
+    MidiVoice voices[kMaxVoices] = {};
+    int32_t voiceCount = 0;
+    std::atomic<int32_t> keyHeld[kKeyCount] = {};
+    std::atomic<uint8_t> keysChanged{1};
+    int32_t constantSemitones = 0;
+    std::atomic<uint8_t> ready{0};
+    float mix = 1.0f;
+
+    RebuildGuard rebuildGuard; // keeps prepare/resetVoices apart from processBlock
+
+    AudioEngine();
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // UI thread. Sets the process-wide current sample rate, rebuilds the bank
+    // for it and applies every parameter.
+    void prepare(int32_t programIndex, float sampleRate);
+
+    // Audio thread. inputCount and outputCount are 1 or 2.
+    void processBlock(const float* const* inputs, float* const* outputs, int inputCount, int outputCount,
+                      int frames);
+
+    // UI thread. Resets every shifter voice and clears the held-key flags.
+    void resetVoices();
+
+    // Any thread. Index 0..19; anything else is ignored.
+    void storeParameter(int index, float value);
+    float readParameter(int index) const;
+
+    // Wheel dynamics: applied at block start and by prepare.
+    void applyChangedParameters();
+    void applyParameter(int index);
+    void parkWheels();
+    void stepPitchWheel();   // one sample
+    void stepFormantWheel(); // one sample
+
+    // One sample of the voice list's fades.
+    void advanceVoiceList();
+
+    // MIDI (audio thread, from processEvents).
+    void noteOn(int note);
+    void noteOff(int note);
+};

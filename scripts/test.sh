@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The test command: set-up, then every test on every target. Native tests run
+# directly; the Windows test programs run under Wine.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+"$here/scripts/setup.sh"
+presets=(linux win32 win64)
+[ -z "${SONDREL_TEST_PRESETS:-}" ] || read -r -a presets <<<"$SONDREL_TEST_PRESETS"
+"$here/scripts/build.sh" "${presets[@]}"
+jobs=$(nproc)
+for p in "${presets[@]}"; do
+  echo "== tests: $p"
+  ctest --preset "$p" -j "$jobs"
+done
+echo "all tests passed on: ${presets[*]}"
