@@ -9,6 +9,7 @@ presets=(linux win32 win64)
 [ -z "${SONDREL_TEST_PRESETS:-}" ] || read -r -a presets <<<"$SONDREL_TEST_PRESETS"
 "$here/scripts/build.sh" "${presets[@]}"
 jobs=$(nproc)
+"$here/scripts/wine-run.sh" # create the Wine prefix once, before tests run in parallel
 for p in "${presets[@]}"; do
   echo "== tests: $p"
   ctest --preset "$p" -j "$jobs"
