@@ -1,0 +1,58 @@
+#pragma once
+// Fht: in-place radix-4 decimation-in-time fast Hartley transform on N
+// single-precision floats, N a power of two from 16 to 32768.
+//
+//   transform: T[m] = sum_n x[n] * cas(2*pi*n*m/N), cas(t) = cos t + sin t.
+//   Unscaled in every direction: inverse(forward(x)) == N * x.
+//
+// Spectrum layout produced by forward() and consumed by inverse(), with
+// H = N/2 bins:
+//   element k,     k = 0 .. H      : T[k]
+//   element H + k, k = 1 .. H - 1  : T[N - k]
+// Bin k (0 <= k < H) is the pair (element k, element H + k), read as
+// (real, imaginary). For 1 <= k < H that pair is (1 + j) * X[k], X the DFT
+// X[k] = sum_n x[n] e^(-2 pi j n k / N):
+//   element k = Re X[k] - Im X[k],   element H + k = Re X[k] + Im X[k].
+// Bin 0 holds (DC, Nyquist) = (T[0], T[N/2]).
+//
+// Data arrays passed to transform/forward/inverse hold exactly N floats and
+// must be 16-byte aligned (see AlignedAlloc.h). All three work in place.
+//
+// Thread: init/release on the set-up thread; the transforms on the audio
+// thread of the owning voice. Allocation: init only. The transforms never
+// allocate, lock or block, and keep no state between calls besides the
+// tables. While size == 0 (never initialised, released, or a failed init)
+// the transforms leave the data untouched.
+
+#include <cstdint>
+
+struct Fht {
+    float* twiddles = nullptr;      // (cos, sin) of i, 2i and 3i times the pass angle; 16-byte aligned
+    int16_t* swapPairs = nullptr;   // bit-reversal exchanges as (i, j) pairs, i > j; 16-byte aligned
+    int32_t swapCount = 0;          // number of pairs in swapPairs
+    int32_t size = 0;               // N; 0 = no tables held
+    int32_t oddFirstStage = 0;      // log2(N) mod 2
+    float sqrt2 = 0.0f;             // sqrt(2.0f)
+
+    Fht() = default;
+    ~Fht();
+    Fht(const Fht&) = delete;
+    Fht& operator=(const Fht&) = delete;
+
+    // Releases any earlier tables, then builds the tables for N = size.
+    // size must be a power of two in 16 .. 32768; any other value, or a
+    // failed allocation, returns false and leaves the object with size == 0.
+    bool init(int32_t size);
+
+    // Frees the tables (if any) and sets size to 0.
+    void release();
+
+    // In-place Hartley transform of N floats (natural order in and out).
+    void transform(float* data) const;
+
+    // transform, then reverse elements H+1 .. N-1: real frame -> spectrum.
+    void forward(float* data) const;
+
+    // Reverse elements H+1 .. N-1, then transform: spectrum -> N * frame.
+    void inverse(float* data) const;
+};
