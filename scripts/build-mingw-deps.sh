@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries Debian does not ship for MinGW - libpng, FreeType and
+# libsndfile, all static - from Debian's own source packages, for i686 and x86_64,
+# into .deps/mingw-<arch>. The Windows toolchain files search that prefix, so
+# find_package(PNG), find_package(ZLIB), find_package(Freetype) and
+# find_package(SndFile) (target SndFile::sndfile) resolve there.
+#
+# Idempotent: each library and arch has a stamp keyed by the Debian source version
+# and this recipe; when every stamp matches, the script exits at once without
+# touching the network. Runs as root (CI) or as a user with sudo.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps=$here/.deps
+src_root=$deps/src
+
+# Bump when the build options below change, so existing prefixes are rebuilt.
+recipe=1
+
+archs=(i686 x86_64)
+# Debian source package, and a binary package of it whose installed version
+# tells which source version to build (read offline with dpkg-query).
+libs=(libpng1.6 freetype libsndfile)
+declare -A version_probe=([libpng1.6]=libpng-dev [freetype]=libfreetype-dev [libsndfile]=libsndfile1-dev)
+
+sudo_cmd=()
+apt_as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+else
+  # Root downloads into our tree itself; the _apt sandbox user could not write there.
+  apt_as_root=(-o APT::Sandbox::User=root)
+fi
+
+log() { echo "build-mingw-deps: $*"; }
+die() { echo "build-mingw-deps: error: $*" >&2; exit 1; }
+
+# The Debian version we aim to build: that of the installed -dev package, so the
+# Windows and Linux builds use the same library release. Empty if not installed.
+wanted_version() {
+  dpkg-query -W -f='${source:Version}' "${version_probe[$1]}" 2>/dev/null || true
+}
+
+stamp_file() { echo "$deps/mingw-$1/.stamps/$2"; }
+stamp_key() { echo "$1 ${2:-any} recipe=$recipe"; }
+
+is_built() {  # lib arch
+  local f
+  f=$(stamp_file "$2" "$1")
+  [ -f "$f" ] && [ "$(head -n1 "$f")" = "$(stamp_key "$1" "$(wanted_version "$1")")" ]
+}
+
+# ---------------------------------------------------------------- sources
+
+# Writes a deb-src twin of the machine's Debian sources (deb822 or classic),
+# once, in a file of our own, and refreshes the package lists. Does nothing when
+# apt already knows the source package.
+apt_sources_ready=0
+enable_deb_src() {  # pkg
+  local codename list
+  [ "$apt_sources_ready" = 1 ] && return
+  apt_sources_ready=1
+  # (no grep -q: closing the pipe early would fail the pipeline under pipefail)
+  [ "$(apt-cache showsrc "$1" 2>/dev/null | grep -c '^Package:')" -gt 0 ] && return
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    list=/etc/apt/sources.list.d/sondrel-src.sources
+    if [ ! -f "$list" ]; then
+      log "adding deb-src entries ($list)"
+      # Keep each stanza's URIs/Suites/Components/Signed-By; only the type changes.
+      awk '
+        /^[[:space:]]*#/ { next }
+        /^Types:/ { print "Types: deb-src"; next }
+        { print }
+      ' /etc/apt/sources.list.d/debian.sources | "${sudo_cmd[@]}" tee "$list.tmp" >/dev/null
+      "${sudo_cmd[@]}" mv "$list.tmp" "$list"
+    fi
+  elif [ -f /etc/apt/sources.list ]; then
+    list=/etc/apt/sources.list.d/sondrel-src.list
+    if [ ! -f "$list" ]; then
+      log "adding deb-src entries ($list)"
+      # Only the distribution's own suites: third-party repositories rarely carry sources.
+      grep -E "^deb[[:space:]]" /etc/apt/sources.list |
+        awk -v cn="$codename" '{ for (i = 2; i <= NF; i++) if ($i !~ /^\[/) break;
+                                  if (cn == "" || index($(i + 1), cn) == 1) print }' |
+        sed -E 's/^deb([[:space:]])/deb-src\1/' | "${sudo_cmd[@]}" tee "$list.tmp" >/dev/null
+      "${sudo_cmd[@]}" mv "$list.tmp" "$list"
+    fi
+  else
+    die "no Debian apt sources found to derive deb-src entries from"
+  fi
+  log "apt-get update"
+  "${sudo_cmd[@]}" apt-get update -qq
+}
+
+# Downloads the source package into $src_root (unless there already) and unpacks
+# its upstream tarball into $srcdir. The Debian patch set is not applied: the security
+# pool sometimes answers 404 for the .dsc while the tarballs arrive, so
+# dpkg-source cannot be relied on, and the upstream tree builds as it is.
+fetch_source() {  # pkg version
+  local pkg=$1 version=$2 spec upstream orig
+  spec=$pkg${version:+=$version}
+  mkdir -p "$src_root"
+  upstream=${version%-*}      # strip the Debian revision
+  upstream=${upstream#*:}     # and any epoch
+  orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_${upstream:-*}.orig.tar.*" ! -name '*.asc' | sort | head -n1)
+  if [ -z "$orig" ]; then
+    enable_deb_src "$pkg"
+    log "downloading source of $spec"
+    # A failed .dsc download makes apt-get exit non-zero even though the
+    # tarball arrived; the check below decides.
+    (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$spec") ||
+      log "apt-get source reported an error; checking what arrived"
+    orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_${upstream:-*}.orig.tar.*" ! -name '*.asc' | sort | head -n1)
+    [ -n "$orig" ] || die "no upstream tarball of $spec in $src_root"
+  fi
+  srcdir=$src_root/$(basename "${orig%.orig.tar.*}")
+  if [ ! -f "$srcdir/CMakeLists.txt" ]; then
+    rm -rf "$srcdir" "$srcdir.tmp"
+    mkdir -p "$srcdir.tmp"
+    tar -xf "$orig" -C "$srcdir.tmp" --strip-components=1
+    mv "$srcdir.tmp" "$srcdir"
+  fi
+}
+
+# ---------------------------------------------------------------- builds
+
+# Configures, builds and installs one CMake project for one arch.
+cmake_build() {  # arch srcdir name cmake-args...
+  local arch=$1 srcdir=$2 name=$3; shift 3
+  local prefix=$deps/mingw-$arch bdir=$deps/build/$arch/$name cflags="-O2"
+  [ "$arch" = i686 ] && cflags="-O2 -msse2 -mfpmath=sse -mstackrealign"
+  rm -rf "$bdir"
+  mkdir -p "$bdir"
+  log "building $name for $arch"
+  cmake -S "$srcdir" -B "$bdir" -G Ninja --log-level=ERROR -Wno-dev \
+    -DCMAKE_SYSTEM_NAME=Windows \
+    -DCMAKE_SYSTEM_PROCESSOR="$arch" \
+    -DCMAKE_C_COMPILER="$arch-w64-mingw32-gcc-posix" \
+    -DCMAKE_CXX_COMPILER="$arch-w64-mingw32-g++-posix" \
+    -DCMAKE_RC_COMPILER="$arch-w64-mingw32-windres" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix;/usr/$arch-w64-mingw32" \
+    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
+    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
+    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
+    -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$cflags -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="$cflags -DNDEBUG" \
+    -DBUILD_SHARED_LIBS=OFF \
+    "$@" >"$bdir.log" 2>&1 || { tail -n 40 "$bdir.log" >&2; die "configuring $name for $arch failed (log: $bdir.log)"; }
+  cmake --build "$bdir" -j"$(nproc)" >>"$bdir.log" 2>&1 ||
+    { tail -n 40 "$bdir.log" >&2; die "building $name for $arch failed (log: $bdir.log)"; }
+  cmake --install "$bdir" >>"$bdir.log" 2>&1 ||
+    { tail -n 40 "$bdir.log" >&2; die "installing $name for $arch failed (log: $bdir.log)"; }
+}
+
+# Debian's MinGW zlib is copied into the prefix: found there first, its static
+# libz.a wins over /usr/<arch>-w64-mingw32's import library libz.dll.a, so nothing
+# we build needs zlib1.dll at run time.
+install_zlib() {  # arch
+  local arch=$1 prefix=$deps/mingw-$1 sys=/usr/$1-w64-mingw32
+  [ -f "$sys/lib/libz.a" ] || die "$sys/lib/libz.a missing (install libz-mingw-w64-dev)"
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$sys/lib/libz.a" "$prefix/lib/"
+  cp "$sys/include/zlib.h" "$sys/include/zconf.h" "$prefix/include/"
+}
+
+build_lib() {  # pkg arch srcdir
+  local pkg=$1 arch=$2 srcdir=$3 prefix=$deps/mingw-$2
+  case $pkg in
+    libpng1.6)
+      install_zlib "$arch"
+      cmake_build "$arch" "$srcdir" libpng \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DPNG_FRAMEWORK=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+        -Dld-version-script=OFF -DHAVE_LD_VERSION_SCRIPT=OFF
+      ;;
+    freetype)
+      # Plain FreeType: its own built-in inflate for compressed fonts, no other libraries.
+      cmake_build "$arch" "$srcdir" freetype \
+        -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+      ;;
+    libsndfile)
+      # WAV, AIFF, AU and the other built-in formats; no codec libraries.
+      cmake_build "$arch" "$srcdir" libsndfile \
+        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+        -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=OFF -DINSTALL_MANPAGES=OFF \
+        -DBUILD_REGTEST=OFF -DENABLE_BOW_DOCS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_ALSA=ON -DCMAKE_DISABLE_FIND_PACKAGE_Sndio=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON
+      ;;
+    *) die "unknown library $pkg" ;;
+  esac
+}
+
+# ---------------------------------------------------------------- main
+
+todo=()
+for pkg in "${libs[@]}"; do
+  for arch in "${archs[@]}"; do
+    is_built "$pkg" "$arch" || { todo+=("$pkg"); break; }
+  done
+done
+[ ${#todo[@]} -eq 0 ] && exit 0
+
+for tool in cmake ninja i686-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc-posix; do
+  command -v "$tool" >/dev/null || die "$tool not found (scripts/setup.sh installs it)"
+done
+
+for pkg in "${todo[@]}"; do
+  version=$(wanted_version "$pkg")
+  fetch_source "$pkg" "$version"
+  for arch in "${archs[@]}"; do
+    is_built "$pkg" "$arch" && continue
+    build_lib "$pkg" "$arch" "$srcdir"
+    f=$(stamp_file "$arch" "$pkg")
+    mkdir -p "$(dirname "$f")"
+    { stamp_key "$pkg" "$version"; echo "source $(basename "$srcdir")"; } >"$f"
+  done
+done
+rm -rf "$deps/build"
+log "done: ${todo[*]}"
