@@ -20,6 +20,10 @@ void* alignedAlloc(std::size_t bytes);
 // Releases a block from alignedAlloc. Accepts nullptr (does nothing).
 void alignedFree(void* block);
 
+// Number of blocks obtained from alignedAlloc and not yet freed, process-wide
+// (a diagnostic for leak and ownership checks; relaxed atomic count).
+std::size_t alignedBlocksHeld();
+
 // alignedAlloc(count * sizeof(T)) cast to T*, or nullptr on failure
 // (including when count * sizeof(T) would overflow). No constructors run:
 // intended for plain arithmetic types.

@@ -33,6 +33,10 @@ struct Fht {
     int32_t size = 0;               // N; 0 = no tables held
     int32_t oddFirstStage = 0;      // log2(N) mod 2
     float sqrt2 = 0.0f;             // sqrt(2.0f)
+    // The same rotations as twiddles, regrouped for four consecutive i at a
+    // time (c1 x4, s1 x4, c2 x4, s2 x4, c3 x4, s3 x4) for i = 4 .. g/2 - 1 of
+    // every pass; read by the SSE body. 16-byte aligned.
+    float* groupedTwiddles = nullptr;
 
     Fht() = default;
     ~Fht();
@@ -48,7 +52,16 @@ struct Fht {
     void release();
 
     // In-place Hartley transform of N floats (natural order in and out).
+    // Runs the SSE body where the processor has SSE, else the portable one.
     void transform(float* data) const;
+
+    // The two bodies behind transform(), public for tests and benchmarks.
+    // They perform the same operations in the same order on each element, so
+    // their results are bit-identical. Where SSE is not compiled in,
+    // transformSse runs the portable body.
+    void transformPortable(float* data) const;
+    void transformSse(float* data) const;
+    static bool hasSse();  // true when transformSse really uses SSE
 
     // transform, then reverse elements H+1 .. N-1: real frame -> spectrum.
     void forward(float* data) const;
