@@ -182,7 +182,7 @@ void VSTCALLBACK AudioEffect::processEntry(AEffect*, float**, float**, int32_t) 
 
 void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
     AudioEffect* self = instanceOf(e);
-    if (!self || !inputs || !outputs || frames <= 0)
+    if (!self || !inputs || !outputs || frames < 0)
         return;
     try {
         self->processReplacing(inputs, outputs, frames);

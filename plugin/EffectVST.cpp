@@ -1,0 +1,297 @@
+#include "plugin/EffectVST.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/EffectEditor.h"
+#include "plugin/ParameterNames.h"
+#include "plugin/ProgramChunks.h"
+#include "shifter/CurrentSampleRate.h"
+#include "shifter/ShifterBank.h"
+
+namespace {
+
+constexpr int kProgramNameChars = kProgramNameSize - 1; // 27 characters and the zero
+constexpr int32_t kPinFlags = kVstPinIsActive | kVstPinIsStereo;
+
+// Copies at most maxChars characters of text and a terminating zero.
+void copyName(char* to, const char* from, int maxChars) {
+    int n = 0;
+    while (n < maxChars && from[n] != '\0') {
+        to[n] = from[n];
+        ++n;
+    }
+    to[n] = '\0';
+}
+
+} // namespace
+
+EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramCount, kParameterCount) {
+    setCurrentSampleRate(sampleRate);
+
+    // The editor creates the engine and hands us its pointer.
+    setEditor(new EffectEditor(this, engine));
+    // The editor cannot show its window yet, so the host is not told there is
+    // one: effFlagsHasEditor stays clear until open() builds the real window.
+    setFlag(effFlagsHasEditor, false);
+    setFlag(effFlagsCanReplacing, true);
+    setFlag(effFlagsProgramChunks, true);
+
+    setNumInputs(kSondrelChannels);
+    setNumOutputs(kSondrelChannels);
+    setUniqueID(kSondrelUniqueId);
+    setVersion(kSondrelVersion);
+    currentProgram = 0;
+
+    engine->prepare(0, sampleRate);
+    setProgram(0);
+    setInitialDelay(latency());
+    if (hostCallback)
+        ioChanged();
+    setFlag(effFlagsCanMono, true);
+    resume();
+}
+
+EffectVST::~EffectVST() = default; // the base deletes the editor, which deletes the engine
+
+int32_t EffectVST::latency() const { return engine->bank ? engine->bank->fftSize : 0; }
+
+// ---- Set-up ----
+
+void EffectVST::setSampleRate(float rate) {
+    // A rate of 0 (scanners), a negative rate or NaN would reach the shifter's
+    // set-up as a division by zero or an unbounded table size: keep the last
+    // usable rate instead.
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return;
+    sampleRate = rate;
+}
+
+void EffectVST::setBlockSize(int32_t frames) { blockSize = frames; } // nothing depends on it
+
+void EffectVST::resume() {
+    bool rebuilt = false;
+    {
+        RebuildScope scope(engine->rebuildGuard);
+        if (sampleRate != currentSampleRate()) {
+            selectProgram(currentProgram);
+            setInitialDelay(latency());
+            rebuilt = true;
+        }
+        setInitialDelay(latency());
+        engine->resetVoices();
+    }
+    if (rebuilt && hostCallback)
+        updateDisplay();
+    wantEvents(1);
+}
+
+// ---- Audio ----
+
+void EffectVST::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    if (!outputs[0])
+        return;
+    int outputCount = (outputs[1] == nullptr || outputs[1] == outputs[0]) ? 1 : 2;
+    if (!inputs[0]) {
+        // No input buffer at all: nothing to shift, write silence.
+        for (int ch = 0; ch < outputCount; ++ch)
+            std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+        return;
+    }
+    int inputCount = (inputs[1] == nullptr || inputs[1] == inputs[0]) ? 1 : 2;
+    if (pendingMidiCount > 0)
+        applyPendingMidi();
+    engine->processBlock(inputs, outputs, inputCount, outputCount, sampleFrames);
+}
+
+// ---- Parameters ----
+
+void EffectVST::setParameter(int32_t index, float value) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kParameterCount))
+        return;
+    engine->storeParameter(index, value);
+    if (editor)
+        editor->setParameter(index, value);
+}
+
+float EffectVST::getParameter(int32_t index) { return engine->readParameter(index); }
+
+void EffectVST::getParameterLabel(int32_t, char* label) { std::strcpy(label, kParameterLabel); }
+
+void EffectVST::getParameterDisplay(int32_t, char*) {
+    // Writes nothing: the host's buffer stays as the host passed it.
+}
+
+void EffectVST::getParameterName(int32_t index, char* text) { std::strcpy(text, parameterName(index)); }
+
+// ---- Programs and chunks ----
+
+void EffectVST::selectProgram(int32_t program) {
+    currentProgram = program;
+    beginSetProgram();
+    engine->prepare(program, sampleRate);
+    for (int i = 0; i < kStoredParameters; ++i)
+        setParameter(i, engine->program.loadValue(i));
+    engine->currentProgram = program;
+    endSetProgram();
+    engine->parkWheels();
+    engine->resetVoices();
+}
+
+void EffectVST::setProgram(int32_t program) {
+    if (static_cast<uint32_t>(program) >= static_cast<uint32_t>(kSondrelProgramCount))
+        return;
+    {
+        RebuildScope scope(engine->rebuildGuard);
+        selectProgram(program);
+    }
+    if (hostCallback)
+        updateDisplay();
+}
+
+void EffectVST::setProgramName(const char* name) { copyName(engine->program.name, name, kProgramNameChars); }
+
+void EffectVST::getProgramName(char* name) { copyName(name, engine->program.name, kProgramNameChars); }
+
+bool EffectVST::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+    if (index != 0)
+        return false;
+    getProgramName(text);
+    return true;
+}
+
+int32_t EffectVST::getChunk(void** data, bool isPreset) {
+    // The host reads the engine's own storage; nothing is copied.
+    if (isPreset) {
+        *data = &engine->program;
+        return kProgramChunkSize;
+    }
+    *data = &engine->reservedWord;
+    return kBankChunkSize;
+}
+
+int32_t EffectVST::setChunk(void* data, int32_t byteSize, bool isPreset) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // A bank holds the reserved word and then a program (current or older).
+    const bool bankWithCurrentProgram = !isPreset && byteSize == kBankChunkSize;
+    const int32_t programSize = isPreset ? byteSize : byteSize - 4;
+    const bool currentLayout = isPreset && byteSize == kProgramChunkSize;
+    if (!bankWithCurrentProgram && !currentLayout && !isOlderProgramLayout(programSize))
+        return 0;
+    // On a bank the older program sizes shift by the reserved word: 108, 84,
+    // 1104 and 1100 hold programs of 104, 80, 1100 and 1096 bytes.
+    {
+        RebuildScope scope(engine->rebuildGuard);
+        if (bankWithCurrentProgram || currentLayout) {
+            const uint8_t* image = bytes;
+            if (bankWithCurrentProgram) {
+                std::memcpy(&engine->reservedWord, bytes, sizeof engine->reservedWord);
+                image += 4;
+            }
+            for (int i = 0; i < kParameterCount; ++i) {
+                float v = 0.0f;
+                std::memcpy(&v, image + 4 * i, sizeof v);
+                engine->program.storeValue(i, v);
+            }
+            std::memcpy(engine->program.name, image + 4 * kParameterCount, kProgramNameSize);
+        } else {
+            convertOlderProgram(isPreset ? bytes : bytes + 4, programSize, engine->program);
+        }
+        selectProgram(currentProgram);
+    }
+    if (hostCallback)
+        updateDisplay();
+    return 1;
+}
+
+// ---- MIDI ----
+
+void EffectVST::applyMidi(const MidiCommand& command) {
+    switch (command.action) {
+    case MidiAction::noteOn:
+        engine->noteOn(command.note);
+        break;
+    case MidiAction::noteOff:
+        engine->noteOff(command.note);
+        break;
+    case MidiAction::pitchBend:
+        if (engine->midiWheel.load(std::memory_order_relaxed))
+            setParameter(0, command.bendValue);
+        break;
+    case MidiAction::ignore:
+        break;
+    }
+}
+
+void EffectVST::applyPendingMidi() {
+    if (!engine->rebuildGuard.tryEnterProcessing())
+        return; // still rebuilding: keep them for the next block
+    for (int i = 0; i < pendingMidiCount; ++i)
+        applyMidi(pendingMidi[i]);
+    pendingMidiCount = 0;
+    engine->rebuildGuard.leaveProcessing();
+}
+
+int32_t EffectVST::processEvents(VstEvents* events) {
+    if (pendingMidiCount > 0)
+        applyPendingMidi();
+    // The voice list and the bank's transform size must not change under a
+    // note: apply the list only while no rebuild runs, else keep it.
+    const bool entered = engine->rebuildGuard.tryEnterProcessing();
+    for (int32_t e = 0; e < events->numEvents; ++e) {
+        const VstEvent* event = events->events[e];
+        if (!event)
+            break;
+        if (event->type != kVstMidiType)
+            continue;
+        MidiCommand command = decodeMidi(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
+        if (command.action == MidiAction::ignore)
+            continue;
+        if (entered)
+            applyMidi(command);
+        else if (pendingMidiCount < kPendingMidiCapacity)
+            pendingMidi[pendingMidiCount++] = command;
+    }
+    if (entered)
+        engine->rebuildGuard.leaveProcessing();
+    return 1;
+}
+
+// ---- Pins, identity, capabilities ----
+
+bool EffectVST::getInputProperties(int32_t index, VstPinProperties* properties) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kSondrelChannels))
+        return false;
+    std::snprintf(properties->label, sizeof properties->label, "Sondrel_in %1d In", index + 1);
+    properties->flags = kPinFlags;
+    properties->arrangementType = kSpeakerArrStereo;
+    return true;
+}
+
+bool EffectVST::getOutputProperties(int32_t index, VstPinProperties* properties) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kSondrelChannels))
+        return false;
+    std::snprintf(properties->label, sizeof properties->label, "Sondrel_out %1d In", index + 1);
+    properties->flags = kPinFlags; // the arrangement field is left as the host passed it
+    return true;
+}
+
+bool EffectVST::getVendorString(char* text) {
+    std::strcpy(text, "Tessaly");
+    return true;
+}
+
+bool EffectVST::getProductString(char* text) {
+    std::strcpy(text, "Sondrel");
+    return true;
+}
+
+int32_t EffectVST::canDo(const char* text) {
+    static constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
+                                                    "acceptIOChanges"};
+    for (const char* capability : kCapabilities)
+        if (std::strcmp(text, capability) == 0)
+            return 1;
+    return -1;
+}

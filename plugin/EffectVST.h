@@ -1,0 +1,81 @@
+#pragma once
+// EffectVST: the host-facing effect. It creates its editor (which creates and
+// owns the AudioEngine) and routes the host's calls to the engine.
+//
+// Identity: unique ID 'Sdrl', version 1, vendor "Tessaly", product "Sondrel",
+// vendor version 264, an effect with 20 parameters, 1 program, 2 in / 2 out
+// (mono accepted), latency = the shifter's transform size (2048 up to 48 kHz,
+// 4096 up to 96 kHz, 8192 above).
+//
+// Threads: the constructor, resume/suspend, programs, chunks, names and pins
+// run on the host's user-interface thread; processReplacing and
+// processEvents on the audio thread; setParameter/getParameter on any.
+// Program selection, chunk loading and resume hold the engine's rebuild guard
+// throughout, so a block running at the same time is silent rather than
+// seeing a half-built bank or a half-copied program. The audio thread never
+// waits on that guard.
+
+#include <cstdint>
+
+#include "engine/AudioEngine.h"
+#include "plugin/MidiInput.h"
+#include "vst/AudioEffectX.h"
+
+class EffectEditor;
+
+constexpr int32_t kSondrelUniqueId = vstFourCharCode('S', 'd', 'r', 'l');
+constexpr int32_t kSondrelVersion = 1;
+constexpr int32_t kSondrelVendorVersion = 264;
+constexpr int32_t kSondrelProgramCount = 1;
+constexpr int32_t kSondrelChannels = 2;
+
+class EffectVST : public AudioEffectX {
+public:
+    explicit EffectVST(VstHostCallback host);
+    ~EffectVST() override;
+
+    void suspend() override {}
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t frames) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+
+    void setProgram(int32_t program) override;
+    void setProgramName(const char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+    int32_t processEvents(VstEvents* events) override;
+
+    bool getInputProperties(int32_t index, VstPinProperties* properties) override;
+    bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return kSondrelVendorVersion; }
+    int32_t canDo(const char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
+
+    AudioEngine* engine = nullptr; // not owned: the editor owns the engine
+
+private:
+    // Steps of a program selection without the display refresh; the caller
+    // holds the rebuild guard.
+    void selectProgram(int32_t program);
+    int32_t latency() const;
+    void applyMidi(const MidiCommand& command);
+    void applyPendingMidi();
+
+    // MIDI that met a rebuild in progress waits here for the next block.
+    // Audio thread only.
+    static constexpr int kPendingMidiCapacity = 256;
+    MidiCommand pendingMidi[kPendingMidiCapacity];
+    int pendingMidiCount = 0;
+};
