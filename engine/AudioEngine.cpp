@@ -1,7 +1,135 @@
+// The engine record's life cycle, its parameter store and the block loop.
+
 #include "AudioEngine.h"
 
+#include "FloatModeGuard.h"
+#include "ParameterRules.h"
 #include "shifter/ShifterBank.h"
+#include "shifter/ShifterVoice.h"
 
-AudioEngine::AudioEngine() : bank(new ShifterBank(this)) { ready.store(1, std::memory_order_relaxed); }
+namespace {
+
+constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+constexpr int kPreserveFormants = 10, kConstantOn = 11, kLockWheels = 16;
+
+void writeSilence(float* const* outputs, int outputCount, int frames) {
+    for (int ch = 0; ch < outputCount; ++ch)
+        for (int t = 0; t < frames; ++t)
+            outputs[ch][t] = 0.0f;
+}
+
+int channelCount(const void* buffers, int count) {
+    if (buffers == nullptr || count < 0)
+        return 0;
+    return count > 2 ? 2 : count;
+}
+
+} // namespace
+
+AudioEngine::AudioEngine() : bank(new ShifterBank(this)) { ready.store(1, relaxed); }
 
 AudioEngine::~AudioEngine() { delete bank; }
+
+void AudioEngine::prepare(int32_t programIndex, float sampleRate) {
+    RebuildScope rebuild(rebuildGuard);
+    currentProgram = programIndex;
+    setCurrentSampleRate(sampleRate);
+    bank->setSampleRate();
+    // The wheel rules compute in the same floating-point mode as the block loop.
+    FloatModeGuard floatMode;
+    reapplyAll.store(1, relaxed);
+    applyChangedParameters();
+    reapplyAll.store(0, relaxed);
+}
+
+void AudioEngine::resetVoices() {
+    RebuildScope rebuild(rebuildGuard);
+    for (ShifterVoice* voice : bank->voiceSlots)
+        if (voice != nullptr)
+            voice->reset();
+    for (auto& held : keyHeld)
+        held.store(0, relaxed);
+    keysChanged.store(1, relaxed);
+}
+
+void AudioEngine::storeParameter(int index, float value) {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(kParameterCount))
+        return;
+    if (index < kStoredParameters)
+        program.storeValue(index, value);
+    const uint8_t on = parameterRules::switchOn(value) ? 1 : 0;
+    if (index == kPreserveFormants)
+        preserveFormants.store(on, relaxed);
+    else if (index == kConstantOn)
+        constantMode.store(on, relaxed);
+    else if (index == kLockWheels)
+        lockWheels.store(on, relaxed);
+    parameterChanged[index].store(1, std::memory_order_release);
+}
+
+float AudioEngine::readParameter(int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(kStoredParameters))
+        return 0.0f;
+    return program.loadValue(index);
+}
+
+void AudioEngine::processBlock(const float* const* inputs, float* const* outputs, int inputCount, int outputCount,
+                               int frames) {
+    if (ready.load(relaxed) == 0)
+        return;
+    FloatModeGuard floatMode;
+    inputCount = channelCount(inputs, inputCount);
+    outputCount = channelCount(outputs, outputCount);
+
+    if (!rebuildGuard.tryEnterProcessing()) {
+        writeSilence(outputs, outputCount, frames);
+        return;
+    }
+
+    applyChangedParameters();
+    if (reapplyAll.load(relaxed) != 0) {
+        reapplyAll.store(0, relaxed);
+        parkWheels();
+    }
+
+    for (int t = 0; t < frames; ++t) {
+        if (bank == nullptr || !bank->ready) {
+            for (int ch = 0; ch < outputCount; ++ch)
+                outputs[ch][t] = 0.0f;
+            continue;
+        }
+
+        float in[2] = {0.0f, 0.0f};
+        float peak = inputPeak.load(relaxed);
+        for (int ch = 0; ch < inputCount; ++ch) {
+            in[ch] = inputs[ch][t];
+            const float level = in[ch] < 0.0f ? -in[ch] : in[ch];
+            if (level > peak)
+                peak = level;
+        }
+        inputPeak.store(peak, relaxed);
+        if (inputCount == 1)
+            in[1] = in[0];
+
+        stepPitchWheel();
+        stepFormantWheel();
+        advanceVoiceList();
+
+        const float range = rangeSemitones.load(relaxed);
+        const float origin = 24.0f - originKey;
+        bank->pitchSemitones = (pitchPosition.load(relaxed) - 0.5f) * range + origin;
+        bank->formantSemitones = (formantPosition.load(relaxed) - 0.5f) * range + origin;
+
+        float wet[2] = {0.0f, 0.0f};
+        bank->processFrame(in, wet, outputCount);
+
+        for (int ch = 0; ch < outputCount; ++ch) {
+            DelayLine& dry = bank->dryDelay[ch];
+            dry.step(in[ch]);
+            outputs[ch][t] = (1.0f - mix) * dry.output + mix * wet[ch];
+        }
+    }
+
+    rebuildGuard.leaveProcessing();
+}

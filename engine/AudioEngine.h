@@ -15,14 +15,19 @@
 // - Latency: the wet and the dry signal both leave bank->fftSize samples
 //   after they entered (2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above).
 // - Floating point: processBlock sets flush-to-zero and denormals-are-zero for
-//   its duration and restores the caller's control word.
+//   its duration and restores the caller's control word (FloatModeGuard).
+// - Any float a host or a preset stores is safe: NaN keeps the quantity it
+//   would have set, other out-of-range values are clamped to the rule's range
+//   (ParameterRules.h), so no wheel, mix or setting becomes NaN or infinite.
 //
 // Fields shared between threads are relaxed atomics (single 32-bit stores, or
 // 64-bit for the settle counts); the program values go through
 // EffectProgram::loadValue/storeValue so the chunk image stays plain bytes.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "EffectProgram.h"
 #include "MidiVoice.h"
@@ -110,7 +115,15 @@ struct AudioEngine {
     // One sample of the voice list's fades.
     void advanceVoiceList();
 
-    // MIDI (audio thread, from processEvents).
+    // MIDI (audio thread, from processEvents). note is a MIDI note number
+    // 0..127; other values are ignored.
     void noteOn(int note);
     void noteOff(int note);
 };
+
+static_assert(std::is_standard_layout_v<AudioEngine>, "offsetof below needs a standard-layout record");
+static_assert(offsetof(AudioEngine, reservedWord) == 0, "the bank chunk starts with reservedWord");
+static_assert(offsetof(AudioEngine, program) == sizeof(int32_t), "the program follows reservedWord directly");
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free &&
+                  std::atomic<uint8_t>::is_always_lock_free && std::atomic<double>::is_always_lock_free,
+              "fields shared with the editor are single lock-free stores");
