@@ -18,6 +18,8 @@ struct AccuracyCase {
     double bound;  // allowed max error / (rms of the exact output * log2 N)
 };
 
+void PrintTo(const AccuracyCase& c, std::ostream* out) { *out << "N=" << c.size; }
+
 class FhtAccuracy : public ::testing::TestWithParam<std::tuple<Body, AccuracyCase>> {};
 
 TEST_P(FhtAccuracy, MatchesDirectHartleySum)

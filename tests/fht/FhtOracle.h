@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Body {
     void (Fht::*run)(float*) const;
 };
 extern const Body bodies[2];
+inline void PrintTo(const Body& body, std::ostream* out) { *out << body.name; }
 
 // N floats in a 16-byte aligned block with canary words on either side, to
 // catch writes outside the array.
