@@ -1,12 +1,159 @@
-#include "ShifterBank.h"
+// ShifterBank: turns the engine's semitone settings into ratios for its
+// voices, runs one voice (constant mode) or the engine's voice list, and sums
+// the outputs. Set-up builds the voices and the dry delay lines.
 
-#include "ShifterVoice.h"
+#include "shifter/ShifterBank.h"
 
-// Until the voices exist the bank is never ready, so the engine writes silence.
-ShifterBank::ShifterBank(AudioEngine* owner) : engine(owner) {}
+#include <cmath>
+#include <new>
 
-ShifterBank::~ShifterBank() = default;
+#include "engine/AudioEngine.h"
+#include "shifter/CurrentSampleRate.h"
+#include "shifter/ShifterVoice.h"
 
-void ShifterBank::setSampleRate() { ready = false; }
+namespace {
 
-void ShifterBank::processFrame(const float*, float*, int) {}
+// A value no semitone setting takes, so that the first frame computes the ratios.
+constexpr float kUnsetSemitones = -12312330.0f;
+
+// The single-precision value of 2^(1/12); its powers are taken in long double.
+constexpr float kSemitoneRatio = 1.0594631433486938f;
+const long double kLog2Semitone = std::log2(static_cast<long double>(kSemitoneRatio));
+
+long double semitonePower(float semitones)
+{
+    return std::exp2(static_cast<long double>(semitones) * kLog2Semitone);
+}
+
+constexpr float kLowestRatio = 1e-10f; // far below any audible shift: the voice goes silent
+constexpr float kHighestRatio = 96.0f;
+
+// Limits a pitch ratio to 1e-10 .. 96; a NaN ratio counts as the lowest.
+float limitRatio(float r)
+{
+    if (!(r >= kLowestRatio)) return kLowestRatio;
+    if (r > kHighestRatio) return kHighestRatio;
+    return r;
+}
+
+constexpr int32_t kInitialDelay = 8192; // the largest transform size
+
+} // namespace
+
+ShifterBank::ShifterBank(AudioEngine* owner) : engine(owner)
+{
+    // Not ready until setSampleRate; a failed allocation here is replaced there.
+    for (DelayLine& line : dryDelay) line.resize(kInitialDelay);
+    for (int v = 0; v < kBankVoices; ++v) {
+        lastPitchSemitones[v] = kUnsetSemitones;
+        lastFormantSemitones[v] = kUnsetSemitones;
+    }
+}
+
+ShifterBank::~ShifterBank()
+{
+    for (ShifterVoice*& voice : voiceSlots) {
+        delete voice;
+        voice = nullptr;
+    }
+}
+
+void ShifterBank::setSampleRate()
+{
+    ready = false;
+    const float sr = currentSampleRate();
+    int32_t n;
+    float scale; // sr over the reference rate of its range
+    if (sr <= 48000.0f) {
+        n = 2048;
+        scale = sr * 2.2675737e-5f; // / 44100
+    } else if (sr <= 96000.0f) {
+        n = 4096;
+        scale = sr * 1.5625e-5f; // / 64000
+    } else {
+        n = 8192;
+        scale = sr * 1.0416667e-5f; // / 96000
+    }
+
+    // Without both dry delays the bank cannot keep its latency: stay silent.
+    bool delaysHeld = true;
+    for (DelayLine& line : dryDelay) delaysHeld = line.resize(n) && delaysHeld;
+    if (!delaysHeld) return;
+    fftSize = n;
+
+    // A voice that cannot get its memory is dropped; its slot stays empty and
+    // contributes silence.
+    for (ShifterVoice*& slot : voiceSlots) {
+        delete slot;
+        slot = nullptr;
+        ShifterVoice* voice = new (std::nothrow) ShifterVoice(n, scale);
+        if (voice && !voice->ready) {
+            delete voice;
+            voice = nullptr;
+        }
+        slot = voice;
+    }
+    ready = true;
+}
+
+void ShifterBank::updateRatios(int v, float offset)
+{
+    const float p = pitchSemitones + offset;
+    const float f = formantSemitones + offset;
+    if (p != lastPitchSemitones[v]) {
+        lastPitchSemitones[v] = p;
+        const long double power = semitonePower(p);
+        pitchRatio[v] = static_cast<float>(power);
+        formantCorrection[v] = static_cast<float>(power / semitonePower(f));
+    }
+    if (f != lastFormantSemitones[v]) {
+        lastFormantSemitones[v] = f;
+        formantCorrection[v] = static_cast<float>(pitchRatio[v] / semitonePower(f));
+    }
+}
+
+void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
+{
+    ShifterVoice* voice = voiceSlots[v];
+    voice->formantRatio = preserveFormants ? formantCorrection[v] : 1.0f;
+    voice->targetRatio = limitRatio(pitchRatio[v]);
+}
+
+void ShifterBank::processFrame(const float* in, float* out, int channels)
+{
+    if (!ready) return;
+    out[0] = out[1] = 0.0f;
+    if (!engine) return;
+    const int32_t used = channels < 2 ? 1 : 2;
+    AudioEngine& owner = *engine;
+    const bool preserve = owner.preserveFormants.load(std::memory_order_relaxed) != 0;
+
+    if (owner.constantMode.load(std::memory_order_relaxed) != 0) {
+        updateRatios(0, owner.voices[0].semitoneOffset);
+        if (ShifterVoice* voice = voiceSlots[0]) {
+            setVoiceInputs(0, preserve);
+            float y[2] = {0.0f, 0.0f};
+            voice->processFrame(in, y, used);
+            for (int32_t ch = 0; ch < used; ++ch) out[ch] += y[ch];
+        }
+        return;
+    }
+
+    int32_t count = owner.voiceCount;
+    if (count > kBankVoices) count = kBankVoices;
+    for (int32_t v = 0; v < count; ++v) {
+        MidiVoice& entry = owner.voices[v];
+        updateRatios(v, entry.semitoneOffset);
+        ShifterVoice* voice = voiceSlots[v];
+        if (voice) setVoiceInputs(v, preserve);
+        if (entry.restartPending) {
+            if (voice) voice->restart();
+            entry.restartPending = 0;
+        }
+        const float g = entry.gain > 0.0f ? entry.gain : 0.0f; // negative (or NaN) gain: silent
+        if (!voice) continue;
+        float y[2] = {0.0f, 0.0f};
+        voice->processFrame(in, y, used);
+        for (int32_t ch = 0; ch < used; ++ch) out[ch] += y[ch] * g;
+    }
+}

@@ -1,8 +1,123 @@
 #pragma once
 // ShifterVoice: one complete one- or two-channel phase-vocoder pitch and
 // formant shifter with a fixed latency of fftSize samples.
-// (Placeholder until the voice is built: only what the engine calls.)
+//
+// Method: a resampling phase vocoder. Pitching up (ratio r >= 1) it analyses
+// the last N input samples every N/8 samples and writes each resynthesised
+// frame back compressed to L = N/r samples every L/8 samples; pitching down
+// it analyses the oldest N*r samples of the input ring stretched to N, every
+// (N*r)/8 samples, and writes each frame back unchanged. Below about 500 Hz
+// the resynthesis uses the long window of N samples, above about 800 Hz a
+// window of N/4 samples, with a raised-cosine crossover between.
+//
+// Contract
+// - Sizes: N = fftSize is 2048, 4096 or 8192 (any power of two 16..32768
+//   works); H = N/2 bins in the Fht layout (see Fht.h).
+// - Threads: construction, destruction and reset() on the set-up thread;
+//   processFrame, restart() and every frame routine on the audio thread only.
+// - Allocation: the constructor allocates everything (16-byte aligned). If
+//   any allocation fails the voice stays `ready == false` and its
+//   processFrame does nothing. Nothing else allocates, locks or blocks.
+// - Latency: at ratio 1 every input sample leaves exactly N calls later.
+// - Inputs per call: targetRatio (pitch ratio, expected within 1e-10 .. 96)
+//   and formantRatio (envelope resampling ratio, 1.0 = no correction), both
+//   written by the bank before processFrame.
+//
+// The record is plain: every member and every step is public so that the
+// bank and the tests can reach the state directly.
+
+#include <cstdint>
+
+struct Fht;
 
 struct ShifterVoice {
-    void reset() {}
+    bool silent = false;             // last synthesis found every bin below the silence threshold
+    float epsilon = 1e-18f;          // added to powers and to the envelope smoothing
+    int32_t fftSize = 0;             // N
+    int32_t outputMask = 0;          // 2N - 1
+    int32_t inputMask = 0;           // N - 1
+    int32_t halfSize = 0;            // H
+    int32_t baseBins = 0;            // H
+    float formantRatio = 1.0f;       // set per frame by the bank; 1.0 = no correction
+    float appliedFormantRatio = 1.0f; // formantRatio as it was at the last analysis
+    int32_t analysisHop = 0;         // input samples between analysis steps
+    float frameGain = 0.0f;          // 0.26/N
+    float overlapFactor = 8.0f;      // frame span / hop
+    bool ready = false;              // construction finished with every array allocated
+    int32_t inputPos = 0;            // next write index of the input rings, 0 .. N-1
+    int32_t outputPos = 0;           // output-ring index of the current sample, 0 .. 2N-1
+    int32_t analysisCount = 0;
+    int32_t synthesisCount = 0;
+    float currentRatio = 1.0f;       // ratio the frame geometry is set for
+    float targetRatio = 1.0f;        // ratio requested for the current sample
+    int32_t synthesisLength = 0;     // L
+    int32_t activeBins = 0;          // bins processed for the current ratio
+    int32_t synthesisHop = 0;
+    int32_t overlapLength = 0;       // V: part of a synthesis frame that is added; the rest is stored
+    float* inputRing[2] = {};        // N each
+    float* outputRing[2] = {};       // 2N each
+    float* lowFrame[2] = {};         // N + 1 each: analysis frame, spectrum, low-band synthesis frame
+    float* highFrame[2] = {};        // N + 1 each: high-band synthesis frame
+    float* magnitude[2] = {};        // H + 1 each
+    float* phaseStep[2] = {};        // N each, bin layout: phase advance, or the current phasor at an onset
+    float* formantMagnitude[2] = {}; // H + 1 each
+    float* lastPhasor[2] = {};       // N each: unit phasors of the previous analysis
+    float* synthPhasor[2] = {};      // N each: running synthesis phasors
+    float* bandTaper = nullptr;      // H: low-band weight per bin
+    float* analysisWindow = nullptr; // N + 1 (element N is 0): square-root Hann over the frame
+    float* synthesisWindow = nullptr; // N + 1 (element N is 0): completes the short Hann of the high band
+    float* prevMagnitudeSum = nullptr; // H: magnitude summed over channels, latest analysis
+    float* growth = nullptr;         // H + 1: magnitude sum, growth ratio; envelope work array
+    int32_t* onsetAge = nullptr;     // H: analyses since the last onset; 0 = onset now
+    float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
+    float* onsetThreshold = nullptr; // H: growth threshold per bin
+    float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin
+    float peakSplitBin = 0.0f;       // B of the onset spreading (integral value)
+    Fht* fht = nullptr;              // transform of size N (owned)
+    int32_t channels = 2;            // channels processed by the last call
+    float rateScale = 1.0f;          // sample rate / reference rate of its range
+
+    // Set-up thread. N a power of two, rateScale as the bank computes it.
+    // Reads the process-wide current sample rate for the per-bin tables.
+    ShifterVoice(int32_t fftSize, float rateScale);
+    ~ShifterVoice();
+    ShifterVoice(const ShifterVoice&) = delete;
+    ShifterVoice& operator=(const ShifterVoice&) = delete;
+
+    // Clears the signal state (rings, spectra, onset state); keeps the
+    // synthesis phasors, positions, ratios and tables.
+    void reset();
+    // Audio thread. Silences the rings of the channels in use and refills the
+    // ratio history; counters, phasors and positions stay.
+    void restart();
+
+    // Audio thread. in: `channels` samples, out: receives `channels` samples,
+    // channels 1 or 2. Does nothing when the voice is not ready.
+    void processFrame(const float* in, float* out, int32_t channels);
+
+    // Streaming steps (ShifterVoiceStream.cpp).
+    void analysisStep();
+    void synthesisStep();
+    void reconfigure(); // frame geometry for targetRatio; clears the output ring between old and new L
+
+    // Frame work (ShifterVoiceFrame.cpp).
+    void analyseFrames();      // forward transforms, then measureBins
+    void measureBins();        // magnitudes, growth ratios, onsets, onset spreading
+    void spreadOnsets();
+    void computePhaseSteps(int32_t ch);
+    void synthesizeFrames(int32_t ch); // leaves time frames in lowFrame[ch] and highFrame[ch]
+
+    // Formant correction (ShifterVoiceFormant.cpp): rebuilds formantMagnitude
+    // from magnitude with the envelope read at formantRatio times the bin.
+    void correctFormants();
+
+    // Set-up tables (ShifterVoiceSetup.cpp).
+    void buildOnsetTable(float sampleRate);
+    void buildBandTaper(float sampleRate);
+    void buildEnvelopeCoefficients();
+    void buildWindows();
+
+private:
+    bool allocateArrays();
+    void releaseArrays();
 };

@@ -1,0 +1,180 @@
+// ShifterVoice frame work: magnitudes and onsets of each analysis, the phase
+// advance per bin, and the resynthesis of the two bands. Bins are the pairs
+// (element k, element H + k) of the Fht layout, treated as complex numbers;
+// phases are carried as phasors and never unwrapped. Audio thread only.
+
+#include "shifter/ShifterVoice.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "shifter/Fht.h"
+#include "shifter/SimdFloat4.h"
+
+namespace {
+
+constexpr float kSilenceLevel = 1e-9f; // synthesis magnitudes at or below this count as silence
+
+// activeBins rounded up to whole groups of four (H is a multiple of four).
+inline int32_t roundedBins(int32_t bins) { return (bins + 3) & ~3; }
+
+inline void clearFloats(float* p, int32_t count) { std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(count)); }
+
+} // namespace
+
+void ShifterVoice::analyseFrames()
+{
+    for (int32_t ch = 0; ch < channels; ++ch) fht->forward(lowFrame[ch]);
+    measureBins();
+}
+
+// Magnitudes of the spectra in lowFrame, their sum over channels, its growth
+// since the previous analysis, and the onsets it reveals.
+void ShifterVoice::measureBins()
+{
+    using namespace simd;
+    const int32_t h = halfSize;
+    const int32_t bins4 = roundedBins(activeBins);
+    clearFloats(growth, h);
+    const Float4 eps = splat(epsilon);
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        const float* re = lowFrame[ch];
+        const float* im = lowFrame[ch] + h;
+        float* mag = magnitude[ch];
+        for (int32_t k = 0; k < bins4; k += 4) {
+            const Float4 c = load(re + k), d = load(im + k);
+            const Float4 m = squareRoot(c * c + d * d + eps);
+            store(mag + k, m);
+            store(growth + k, load(growth + k) + m);
+        }
+    }
+    for (int32_t k = 0; k < bins4; k += 4) {
+        const Float4 sum = load(growth + k);
+        store(growth + k, sum / (load(prevMagnitudeSum + k) + eps));
+        store(prevMagnitudeSum + k, sum);
+    }
+    for (int32_t k = 0; k < activeBins; ++k) {
+        if (growth[k] > onsetThreshold[k]) onsetAge[k] = 0;
+        else if (onsetAge[k] < INT32_MAX) onsetAge[k] += 1; // only zero / non-zero matters
+    }
+    spreadOnsets();
+}
+
+// When a spectral peak has an onset at its top, the bins of its lobe become
+// onsets too, so the whole lobe takes a fresh phase. Below peakSplitBin only
+// strict peaks spread, and only upwards; from it up, any peak spreads both
+// ways (but not below peakSplitBin).
+void ShifterVoice::spreadOnsets()
+{
+    const float* s = prevMagnitudeSum;
+    const float split = peakSplitBin;
+    const int32_t bins = activeBins;
+    if (split > 2.0f) {
+        int32_t i = 2;
+        while (static_cast<float>(i) < split) {
+            if (onsetAge[i] == 0 && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] && s[i + 1] > s[i + 2]) {
+                int32_t j = i + 1;
+                while (j < bins - 1 && s[j - 1] > s[j]) onsetAge[j++] = 0;
+                i = j + 1;
+            } else {
+                i += 1;
+            }
+        }
+    }
+    int32_t i = std::max<int32_t>(1, static_cast<int32_t>(split));
+    while (i < bins - 2) {
+        if (onsetAge[i] == 0 && s[i] > s[i - 1] && s[i] > s[i + 1]) {
+            int32_t j = i - 1;
+            while (static_cast<float>(j) >= split && s[j + 1] > s[j]) onsetAge[j--] = 0;
+            j = i + 1;
+            while (j < bins - 1 && s[j - 1] > s[j]) onsetAge[j++] = 0;
+            i = j + 1;
+        } else {
+            i += 1;
+        }
+    }
+}
+
+// Normalises the spectrum of channel ch to unit phasors (approximate
+// reciprocal of the magnitude) and forms the phase advance since the last
+// analysis; at an onset the current phasor itself is kept instead.
+void ShifterVoice::computePhaseSteps(int32_t ch)
+{
+    using namespace simd;
+    const int32_t h = halfSize;
+    const int32_t bins4 = roundedBins(activeBins);
+    float* re = lowFrame[ch];
+    float* im = lowFrame[ch] + h;
+    const float* mag = magnitude[ch];
+    float* lastRe = lastPhasor[ch];
+    float* lastIm = lastPhasor[ch] + h;
+    float* stepRe = phaseStep[ch];
+    float* stepIm = phaseStep[ch] + h;
+    for (int32_t k = 0; k < bins4; k += 4) {
+        const Float4 r = reciprocal(load(mag + k));
+        const Float4 c = r * load(re + k), d = r * load(im + k);
+        store(re + k, c);
+        store(im + k, d);
+        const Float4 p = load(lastRe + k), q = load(lastIm + k);
+        const Mask4 onset = isZero(onsetAge + k);
+        // (c + jd) times the conjugate of (p + jq)
+        store(stepRe + k, select(onset, c, c * p + d * q));
+        store(stepIm + k, select(onset, d, d * p - c * q));
+        store(lastRe + k, c);
+        store(lastIm + k, d);
+    }
+}
+
+// Advances the synthesis phasors by the latest phase steps, scales them by
+// the (plain or formant-corrected) magnitudes, splits them into the low and
+// the high band by bandTaper, and transforms both bands back to time frames.
+void ShifterVoice::synthesizeFrames(int32_t ch)
+{
+    const int32_t h = halfSize, n = fftSize;
+    const float* source = appliedFormantRatio == 1.0f ? magnitude[ch] : formantMagnitude[ch];
+    float* lowRe = lowFrame[ch];
+    float* lowIm = lowFrame[ch] + h;
+    float* highRe = highFrame[ch];
+    float* highIm = highFrame[ch] + h;
+    float* synthRe = synthPhasor[ch];
+    float* synthIm = synthPhasor[ch] + h;
+    const float* stepRe = phaseStep[ch];
+    const float* stepIm = phaseStep[ch] + h;
+    const float gain = frameGain;
+    bool quiet = true;
+    for (int32_t k = 0; k < activeBins; ++k) {
+        const float a = gain * source[k];
+        if (quiet && a > kSilenceLevel) quiet = false;
+        float x, y;
+        if (onsetAge[k] == 0) {
+            x = stepRe[k];
+            y = stepIm[k];
+        } else {
+            const float ox = synthRe[k], oy = synthIm[k], u = stepRe[k], v = stepIm[k];
+            x = ox * u - oy * v;
+            y = oy * u + ox * v;
+        }
+        synthRe[k] = x;
+        synthIm[k] = y;
+        const float t = bandTaper[k];
+        lowRe[k] = x * a * t;
+        lowIm[k] = y * a * t;
+        highRe[k] = (1.0f - t) * (x * a);
+        highIm[k] = (1.0f - t) * (y * a);
+    }
+    silent = quiet;
+    if (quiet) {
+        clearFloats(magnitude[ch], h);
+        clearFloats(phaseStep[ch], n);
+        clearFloats(lowFrame[ch], n);
+        clearFloats(highFrame[ch], n);
+        clearFloats(synthPhasor[ch], n);
+    }
+    for (int32_t k = std::max<int32_t>(activeBins, 0); k < h; ++k) {
+        lowRe[k] = lowIm[k] = 0.0f;
+        highRe[k] = highIm[k] = 0.0f;
+    }
+    fht->inverse(lowFrame[ch]);
+    fht->inverse(highFrame[ch]);
+}
