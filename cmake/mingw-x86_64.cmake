@@ -13,5 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Debian's MinGW zlib comes as libz.a and an import library for zlib1.dll;
+# hosts carry no zlib1.dll, so find_package(ZLIB) must pick the static one.
+set(ZLIB_USE_STATIC_LIBS ON)
 # Tests and tools of this build run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

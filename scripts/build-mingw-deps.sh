@@ -3,7 +3,8 @@
 # libsndfile, all static - from Debian's own source packages, for i686 and x86_64,
 # into .deps/mingw-<arch>. The Windows toolchain files search that prefix, so
 # find_package(PNG), find_package(ZLIB), find_package(Freetype) and
-# find_package(SndFile) (target SndFile::sndfile) resolve there.
+# find_package(SndFile) (target SndFile::sndfile) resolve there; zlib is Debian's
+# own MinGW build (libz-mingw-w64-dev), linked statically.
 #
 # Idempotent: each library and arch has a stamp keyed by the Debian source version
 # and this recipe; when every stamp matches, the script exits at once without
@@ -15,7 +16,7 @@ deps=$here/.deps
 src_root=$deps/src
 
 # Bump when the build options below change, so existing prefixes are rebuilt.
-recipe=1
+recipe=2
 
 archs=(i686 x86_64)
 # Debian source package, and a binary package of it whose installed version
@@ -157,30 +158,24 @@ cmake_build() {  # arch srcdir name cmake-args...
     { tail -n 40 "$bdir.log" >&2; die "installing $name for $arch failed (log: $bdir.log)"; }
 }
 
-# Debian's MinGW zlib is copied into the prefix: found there first, its static
-# libz.a wins over /usr/<arch>-w64-mingw32's import library libz.dll.a, so nothing
-# we build needs zlib1.dll at run time.
-install_zlib() {  # arch
-  local arch=$1 prefix=$deps/mingw-$1 sys=/usr/$1-w64-mingw32
-  [ -f "$sys/lib/libz.a" ] || die "$sys/lib/libz.a missing (install libz-mingw-w64-dev)"
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$sys/lib/libz.a" "$prefix/lib/"
-  cp "$sys/include/zlib.h" "$sys/include/zconf.h" "$prefix/include/"
-}
-
 build_lib() {  # pkg arch srcdir
-  local pkg=$1 arch=$2 srcdir=$3 prefix=$deps/mingw-$2
+  local pkg=$1 arch=$2 srcdir=$3 zlib=/usr/$2-w64-mingw32
   case $pkg in
     libpng1.6)
-      install_zlib "$arch"
+      # Debian's MinGW zlib (libz-mingw-w64-dev), static.
+      [ -f "$zlib/lib/libz.a" ] || die "$zlib/lib/libz.a missing (install libz-mingw-w64-dev)"
       cmake_build "$arch" "$srcdir" libpng \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DPNG_FRAMEWORK=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
-        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+        -DZLIB_LIBRARY="$zlib/lib/libz.a" -DZLIB_INCLUDE_DIR="$zlib/include" \
         -Dld-version-script=OFF -DHAVE_LD_VERSION_SCRIPT=OFF
       ;;
     freetype)
-      # Plain FreeType: its own built-in inflate for compressed fonts, no other libraries.
+      # Plain FreeType, depending on no other library. Its gzip support is switched
+      # off too: with zlib it would need zlib on every link line, and its built-in
+      # inflate exports zlibVersion and inflateValidate, which collide with zlib's.
+      sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #define FT_CONFIG_OPTION_USE_ZLIB */|' \
+        "$srcdir/include/freetype/config/ftoption.h"
       cmake_build "$arch" "$srcdir" freetype \
         -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

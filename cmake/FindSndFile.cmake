@@ -1,0 +1,22 @@
+# find_package(SndFile) -> imported target SndFile::sndfile.
+# The MinGW builds (.deps/mingw-<arch>) install libsndfile's own CMake package,
+# which is used when present; Debian's libsndfile1-dev ships none, so on Linux the
+# header and library are located directly.
+find_package(SndFile CONFIG QUIET)
+if(TARGET SndFile::sndfile)
+  include(FindPackageHandleStandardArgs)
+  find_package_handle_standard_args(SndFile CONFIG_MODE)
+  return()
+endif()
+
+find_path(SndFile_INCLUDE_DIR sndfile.h)
+find_library(SndFile_LIBRARY NAMES sndfile libsndfile libsndfile-1)
+include(FindPackageHandleStandardArgs)
+find_package_handle_standard_args(SndFile REQUIRED_VARS SndFile_LIBRARY SndFile_INCLUDE_DIR)
+if(SndFile_FOUND AND NOT TARGET SndFile::sndfile)
+  add_library(SndFile::sndfile UNKNOWN IMPORTED)
+  set_target_properties(SndFile::sndfile PROPERTIES
+    IMPORTED_LOCATION "${SndFile_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${SndFile_INCLUDE_DIR}")
+endif()
+mark_as_advanced(SndFile_INCLUDE_DIR SndFile_LIBRARY)
