@@ -1,0 +1,196 @@
+// The frame work of a voice: onset detection and spreading, the phase
+// advance of steady tones, and the clearing of a silent channel.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "SignalTools.h"
+#include "VoiceFixture.h"
+
+namespace {
+
+// Puts a magnitude-sum profile into a one-channel voice (magnitude S[k] at
+// every bin, 1.0 where the profile says nothing) with a previous sum equal to
+// it, except at the seed bins whose previous sum is half (growth 2), and runs
+// measureBins. Returns the bins that end up as onsets.
+std::set<int> onsetsFor(ShifterVoice& voice, const std::map<int, float>& profile, const std::set<int>& seeds,
+                        int activeBins)
+{
+    const int h = voice.halfSize;
+    voice.channels = 1;
+    voice.activeBins = activeBins;
+    for (int k = 0; k < h; ++k) {
+        const auto it = profile.find(k);
+        const float s = it == profile.end() ? 1.0f : it->second;
+        voice.lowFrame[0][k] = s;
+        voice.lowFrame[0][h + k] = 0.0f;
+        voice.prevMagnitudeSum[k] = seeds.count(k) ? s / 2.0f : s;
+        voice.onsetAge[k] = 3;
+    }
+    voice.measureBins();
+    std::set<int> onsets;
+    for (int k = 0; k < activeBins; ++k)
+        if (voice.onsetAge[k] == 0) onsets.insert(k);
+    return onsets;
+}
+
+TEST(VoiceOnsets, GrowthAgainstTheThresholdRamp)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int h = voice->halfSize;
+    struct Case {
+        float growth;
+        int bin;
+        bool onset;
+    };
+    // Bin 0 has threshold 1.5, bins from the ramp's end (18) up 1.3.
+    const Case cases[] = {{1.4f, 0, false}, {1.6f, 0, true}, {1.4f, 18, true},  {1.4f, 900, true},
+                          {1.2f, 18, false}, {1.2f, 0, false}, {1.45f, 17, true}, {1.45f, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "growth " << c.growth << " at bin " << c.bin);
+        // A flat spectrum that grew by the same factor everywhere: no peaks to spread.
+        voice->channels = 1;
+        voice->activeBins = h;
+        for (int k = 0; k < h; ++k) {
+            voice->lowFrame[0][k] = c.growth;
+            voice->lowFrame[0][h + k] = 0.0f;
+            voice->prevMagnitudeSum[k] = 1.0f;
+            voice->onsetAge[k] = 3;
+        }
+        voice->measureBins();
+        EXPECT_EQ(voice->onsetAge[c.bin] == 0, c.onset);
+        for (int k = 0; k < h; ++k)
+            ASSERT_EQ(voice->onsetAge[k] == 0, c.growth > voice->onsetThreshold[k]) << "bin " << k;
+        EXPECT_EQ(voice->onsetAge[h - 1], c.growth > 1.3f ? 0 : 4);
+        EXPECT_FLOAT_EQ(voice->prevMagnitudeSum[c.bin], c.growth);
+    }
+}
+
+TEST(VoiceOnsets, SpreadOverThePeakLobe)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int h = voice->halfSize;
+    const int b = static_cast<int>(voice->peakSplitBin);
+    ASSERT_EQ(b, 69);
+    const int p = b + 5;
+
+    // Above B: a lobe falling for nine bins below the peak and four above it.
+    std::map<int, float> lobe;
+    lobe[p] = 2.0f;
+    for (int d = 1; d <= 9; ++d) lobe[p - d] = 2.0f - 0.1f * d;
+    for (int d = 1; d <= 4; ++d) lobe[p + d] = 2.0f - 0.1f * d;
+    lobe[p + 5] = 1.65f; // the fall stops here
+    std::set<int> expected = {p};
+    for (int k = b; k < p; ++k) expected.insert(k); // down to B, not below
+    for (int k = p + 1; k <= p + 4; ++k) expected.insert(k);
+    EXPECT_EQ(onsetsFor(*voice, lobe, {p}, h), expected);
+
+    // The upper flank ends at bin A - 2 however far the fall goes.
+    std::map<int, float> longFall = lobe;
+    for (int d = 1; d <= 20; ++d) longFall[p + d] = 2.0f - 0.05f * d;
+    const int a = p + 6;
+    expected = {p, p + 1, p + 2, p + 3, p + 4};
+    for (int k = b; k < p; ++k) expected.insert(k);
+    EXPECT_EQ(onsetsFor(*voice, longFall, {p}, a), expected);
+
+    // Below B only a strict peak spreads, and only upwards.
+    const std::map<int, float> strict = {{8, 1.1f}, {9, 1.2f}, {10, 2.0f}, {11, 1.5f}, {12, 1.3f}, {13, 1.2f}, {14, 1.2f}};
+    EXPECT_EQ(onsetsFor(*voice, strict, {10}, h), (std::set<int>{10, 11, 12, 13}));
+    const std::map<int, float> shoulder = {{8, 1.2f}, {9, 1.2f}, {10, 2.0f}, {11, 1.5f}, {12, 1.3f}};
+    EXPECT_EQ(onsetsFor(*voice, shoulder, {10}, h), (std::set<int>{10}));
+    // A peak without an onset spreads nothing.
+    EXPECT_EQ(onsetsFor(*voice, lobe, {}, h), (std::set<int>{}));
+}
+
+TEST(VoicePhase, SteadyToneAtABinAdvancesByTheSamePhasor)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize, h = n / 2, hop = n / 8;
+    const int bin = 65;
+    const auto x = testsignal::sine(static_cast<std::size_t>(8 * n), static_cast<double>(bin) / n, 0.5);
+    // Expected advance per hop: 2 pi * 65 * 256 / 2048 = 16.25 pi.
+    const std::complex<double> advance = std::polar(1.0, 2.0 * std::acos(-1.0) * bin * hop / n);
+    std::complex<double> lastSynth;
+    float out = 0.0f;
+    int steps = 0;
+    for (int t = 0; t < 8 * n; ++t) {
+        voice->processFrame(&x[static_cast<std::size_t>(t)], &out, 1);
+        if (voice->analysisCount != 0 || t < 2 * n) {
+            lastSynth = {voice->synthPhasor[0][bin], voice->synthPhasor[0][h + bin]};
+            continue;
+        }
+        // An analysis and a synthesis just ran (at ratio 1 they fall together).
+        SCOPED_TRACE(testing::Message() << "call " << t);
+        EXPECT_GT(voice->onsetAge[bin], 0);
+        EXPECT_NEAR(voice->growth[bin], 1.0, 1e-3);
+        const std::complex<double> step(voice->phaseStep[0][bin], voice->phaseStep[0][h + bin]);
+        EXPECT_LT(std::abs(step - advance), 2e-3);
+        const std::complex<double> synth(voice->synthPhasor[0][bin], voice->synthPhasor[0][h + bin]);
+        EXPECT_LT(std::abs(synth - lastSynth * step), 1e-5);
+        lastSynth = synth;
+        ++steps;
+    }
+    EXPECT_GE(steps, 40);
+}
+
+bool allZero(const float* p, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (p[i] != 0.0f) return false;
+    return true;
+}
+
+TEST(VoiceSilence, ZeroInputGivesSilentClearedFrames)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize, h = n / 2;
+    float zero = 0.0f, out = 0.0f;
+    for (int t = 0; t < n / 8; ++t) voice->processFrame(&zero, &out, 1);
+    ASSERT_EQ(voice->synthesisCount, 0); // the first synthesis just ran
+    EXPECT_TRUE(voice->silent);
+    EXPECT_TRUE(allZero(voice->lowFrame[0], n + 1));
+    EXPECT_TRUE(allZero(voice->highFrame[0], n + 1));
+    EXPECT_TRUE(allZero(voice->synthPhasor[0], n));
+    EXPECT_TRUE(allZero(voice->magnitude[0], h));
+}
+
+TEST(VoiceSilence, SilenceAfterSoundClearsTheSynthesisState)
+{
+    const uint32_t seed = 4242;
+    SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize, h = n / 2;
+    fixture::stream(*voice, testsignal::whiteNoise(static_cast<std::size_t>(4 * n), seed), 1.0f);
+    EXPECT_FALSE(voice->silent);
+    EXPECT_FALSE(allZero(voice->synthPhasor[0], n));
+
+    float zero = 0.0f, out = 0.0f;
+    int zeros = 0;
+    while (!voice->silent) {
+        voice->processFrame(&zero, &out, 1);
+        ++zeros;
+        ASSERT_LE(zeros, 2 * n);
+    }
+    // Silent only once the analysed frame holds nothing but zeros.
+    EXPECT_GE(zeros, n);
+    EXPECT_TRUE(allZero(voice->synthPhasor[0], n));
+    EXPECT_TRUE(allZero(voice->phaseStep[0], n));
+    EXPECT_TRUE(allZero(voice->magnitude[0], h));
+    EXPECT_TRUE(allZero(voice->lowFrame[0], n + 1));
+    EXPECT_TRUE(allZero(voice->highFrame[0], n + 1));
+
+    // Once the ring has been read out the output is exactly zero.
+    for (int t = 0; t < 2 * n; ++t) voice->processFrame(&zero, &out, 1);
+    EXPECT_EQ(out, 0.0f);
+
+    // Sound returns with fresh onsets everywhere it grew.
+    fixture::stream(*voice, testsignal::whiteNoise(static_cast<std::size_t>(n), seed + 1), 1.0f);
+    EXPECT_FALSE(voice->silent);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Streaming through one voice: latency, gain, pitch ratios, frame geometry
+// and what the voice leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "SignalTools.h"
+#include "VoiceFixture.h"
+
+namespace {
+
+// 8 overlapping frames of 0.26 times a Hann window that sums to 1/2 each.
+constexpr double kRatioOneGain = 1.04;
+
+TEST(VoiceStreaming, RatioOneDelaysNoiseByExactlyTheFrameSize)
+{
+    const uint32_t seed = 20261218;
+    SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+    auto voice = fixture::makeVoice(44100.0f);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const auto x = testsignal::whiteNoise(12 * n, seed);
+    const auto y = fixture::stream(*voice, x, 1.0f);
+
+    // Before the frame size has passed only the spectral leakage of the
+    // first frames into their silent start comes out.
+    const double early = testsignal::rms(y, 0, n);
+
+    const std::size_t from = 3 * n, to = x.size();
+    EXPECT_EQ(testsignal::bestLag(x, y, from, to, 2 * n), n);
+    const double gain = testsignal::rms(y, from, to) / testsignal::rms(x, from - n, to - n);
+    // Residual after removing the delayed, scaled input.
+    double residual = 0.0, energy = 0.0;
+    for (std::size_t t = from; t < to; ++t) {
+        const double e = y[t] - kRatioOneGain * x[t - n];
+        residual += e * e;
+        energy += kRatioOneGain * kRatioOneGain * x[t - n] * x[t - n];
+    }
+    const double residualDb = 10.0 * std::log10(residual / energy);
+    std::printf("ratio 1 noise: delay %zu, RMS gain %.4f, residual %.1f dB, RMS before the delay %.2g (input %.2g)\n", n, gain,
+                residualDb, early, testsignal::rms(x, 0, n));
+    EXPECT_LT(early, 0.003 * testsignal::rms(x, 0, n)); // below -50 dB
+    EXPECT_NEAR(gain, kRatioOneGain, 0.01);
+    EXPECT_LT(residualDb, -30.0);
+}
+
+struct ToneCase {
+    float ratio;
+    double expectedFrequency; // cycles per sample
+};
+
+class VoicePitch : public testing::TestWithParam<ToneCase> {};
+
+// A tone of 0.03 cycles per sample comes out at 0.03 r at about its level.
+TEST_P(VoicePitch, MovesATone)
+{
+    const ToneCase c = GetParam();
+    auto voice = fixture::makeVoice(44100.0f);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const double amplitude = 0.5;
+    const auto x = testsignal::sine(16 * n, 0.03, amplitude);
+    const auto y = fixture::stream(*voice, x, c.ratio);
+    const std::size_t from = 4 * n, to = y.size();
+    const double f = testsignal::peakFrequency(y, from, to);
+    const double level = testsignal::rms(y, from, to) / (amplitude / std::sqrt(2.0));
+    const double toneLevel = 2.0 * testsignal::hannAmplitude(y, from, to, f) / amplitude;
+    std::printf("ratio %.2f: tone at %.6f cycles/sample (expected %.6f), RMS level %.3f, tone level %.3f\n",
+                static_cast<double>(c.ratio), f, c.expectedFrequency, level, toneLevel);
+    // The hops are whole samples, so the phase advance of a frame can differ
+    // slightly from the resampling (r = 1.5: 256 input samples per 170 output
+    // samples puts the tone 0.4 % high).
+    EXPECT_NEAR(f / c.expectedFrequency, 1.0, 0.005);
+    EXPECT_GT(toneLevel, 0.85);
+    EXPECT_LT(toneLevel, 1.2);
+    // Almost all of the output is the shifted tone.
+    EXPECT_NEAR(toneLevel / level, 1.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, VoicePitch,
+                         testing::Values(ToneCase{2.0f, 0.06}, ToneCase{0.5f, 0.015}, ToneCase{1.5f, 0.045},
+                                         ToneCase{0.75f, 0.0225}, ToneCase{1.0f, 0.03}));
+
+struct GeometryCase {
+    float ratio;
+    int analysisHop, synthesisLength, synthesisHop, overlapLength, activeBins;
+};
+
+class VoiceGeometry : public testing::TestWithParam<GeometryCase> {};
+
+TEST_P(VoiceGeometry, FollowsTheRatioAtTwoThousandAndFortyEight)
+{
+    const GeometryCase c = GetParam();
+    auto voice = fixture::makeVoice(44100.0f);
+    voice->targetRatio = c.ratio;
+    voice->reconfigure();
+    EXPECT_EQ(voice->currentRatio, c.ratio);
+    EXPECT_EQ(voice->analysisHop, c.analysisHop);
+    EXPECT_EQ(voice->synthesisLength, c.synthesisLength);
+    EXPECT_EQ(voice->synthesisHop, c.synthesisHop);
+    EXPECT_EQ(voice->overlapLength, c.overlapLength);
+    EXPECT_EQ(voice->activeBins, c.activeBins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, VoiceGeometry,
+                         testing::Values(GeometryCase{2.0f, 256, 1024, 128, 896, 512},
+                                         GeometryCase{1.5f, 256, 1365, 170, 1195, 682},
+                                         GeometryCase{1.0f, 256, 2048, 256, 1792, 1024},
+                                         GeometryCase{0.75f, 192, 2048, 256, 1792, 768},
+                                         GeometryCase{0.5f, 128, 2048, 256, 1792, 512},
+                                         // the bank's clamps: L never below 250
+                                         GeometryCase{96.0f, 256, 250, 31, 219, 10},
+                                         GeometryCase{1e-10f, 31, 2048, 256, 1792, 0}));
+
+TEST(VoiceGeometry, ChangeAtTheEndOfASynthesisClearsTheRingBeyondTheNewLength)
+{
+    const uint32_t seed = 7;
+    SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize;
+    const auto x = testsignal::whiteNoise(3 * n + 10, seed);
+    fixture::stream(*voice, x, 1.0f);
+    std::vector<float> out(1);
+    // Run at ratio 2 until the synthesis step that switches the geometry.
+    int calls = 0;
+    while (voice->currentRatio == 1.0f) {
+        voice->targetRatio = 2.0f;
+        voice->processFrame(&x[static_cast<std::size_t>(calls)], out.data(), 1);
+        ++calls;
+        ASSERT_LE(calls, n / 8);
+    }
+    EXPECT_EQ(voice->synthesisLength, 1024);
+    EXPECT_EQ(voice->synthesisHop, 128);
+    EXPECT_EQ(voice->overlapLength, 896);
+    EXPECT_EQ(voice->activeBins, 512);
+    EXPECT_EQ(voice->analysisHop, 256);
+    const int base = voice->outputPos - n;
+    int nonZero = 0;
+    for (int j = 0; j < 1024; ++j) nonZero += voice->outputRing[0][(base + j) & voice->outputMask] != 0.0f;
+    EXPECT_GT(nonZero, 1000); // the frame just written stays
+    for (int j = 1024; j < 2048; ++j) ASSERT_EQ(voice->outputRing[0][(base + j) & voice->outputMask], 0.0f) << j;
+}
+
+TEST(VoiceStreaming, LowestRatioIsSilent)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const auto x = testsignal::whiteNoise(8 * n, 99);
+    const auto y = fixture::stream(*voice, x, 1e-10f);
+    EXPECT_EQ(voice->analysisHop, 31);
+    EXPECT_EQ(voice->activeBins, 0);
+    // Only the first frame, analysed before the geometry changed, makes a sound.
+    for (std::size_t t = 2 * n; t < y.size(); ++t) ASSERT_EQ(y[t], 0.0f) << "sample " << t;
+    EXPECT_TRUE(voice->silent);
+}
+
+TEST(VoiceStreaming, OneChannelTouchesOnlyChannelZero)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize;
+    const auto x = testsignal::whiteNoise(static_cast<std::size_t>(4 * n), 5);
+    float out[2] = {0.0f, 123.0f};
+    bool sounded = false;
+    for (float sample : x) {
+        voice->targetRatio = 1.5f;
+        voice->formantRatio = 1.2f; // the formant path honours the channel count too
+        voice->processFrame(&sample, out, 1);
+        ASSERT_EQ(out[1], 123.0f);
+        sounded = sounded || out[0] != 0.0f;
+    }
+    EXPECT_TRUE(sounded);
+    EXPECT_EQ(voice->channels, 1);
+    auto allZero = [](const float* p, int count) {
+        for (int i = 0; i < count; ++i)
+            if (p[i] != 0.0f) return false;
+        return true;
+    };
+    EXPECT_TRUE(allZero(voice->inputRing[1], n));
+    EXPECT_TRUE(allZero(voice->outputRing[1], 2 * n));
+    EXPECT_TRUE(allZero(voice->lowFrame[1], n + 1));
+    EXPECT_TRUE(allZero(voice->highFrame[1], n + 1));
+    EXPECT_TRUE(allZero(voice->magnitude[1], n / 2 + 1));
+    EXPECT_TRUE(allZero(voice->formantMagnitude[1], n / 2 + 1));
+    EXPECT_TRUE(allZero(voice->phaseStep[1], n));
+    EXPECT_TRUE(allZero(voice->synthPhasor[1], n));
+    EXPECT_FALSE(allZero(voice->formantMagnitude[0], n / 2));
+}
+
+TEST(VoiceStreaming, StereoChannelsAreShiftedIndependently)
+{
+    // Left noise, right silence: the right output stays exactly silent.
+    auto voice = fixture::makeVoice(44100.0f);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const auto x = testsignal::whiteNoise(6 * n, 8);
+    double left = 0.0;
+    for (float sample : x) {
+        float in[2] = {sample, 0.0f}, out[2];
+        voice->targetRatio = 0.75f;
+        voice->processFrame(in, out, 2);
+        ASSERT_EQ(out[1], 0.0f);
+        left += std::fabs(out[0]);
+    }
+    EXPECT_GT(left, 0.0);
+}
+
+} // namespace
