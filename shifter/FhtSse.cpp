@@ -1,6 +1,7 @@
-// SSE body of Fht::transform: the general radix-4 butterflies run four
+// SSE body of Fht::transform: the first pass runs four blocks at once (one
+// per lane, after a transpose) and the general radix-4 butterflies four
 // consecutive i at once. Every lane performs exactly the scalar operations of
-// fht_passes::butterfly in the same order (separate multiplies and adds, no
+// fht_passes in the same order (separate multiplies and adds, no
 // fused operations), so the results are bit-identical to the portable body.
 
 #include "shifter/Fht.h"
@@ -58,6 +59,70 @@ inline void butterflyQuad(float* a, int32_t g, int32_t i0, const float* w)
     _mm_storeu_ps(u + 3 * g, reversed(_mm_sub_ps(uMinus, sA)));
 }
 
+// First pass with log2 N even: four-point butterflies on four consecutive
+// blocks at once, one block per lane after a transpose.
+void firstPassQuads(float* a, int32_t n)
+{
+    for (int32_t k = 0; k < n; k += 16) {
+        __m128 x0 = _mm_load_ps(a + k), x1 = _mm_load_ps(a + k + 4);
+        __m128 x2 = _mm_load_ps(a + k + 8), x3 = _mm_load_ps(a + k + 12);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        const __m128 sum01 = _mm_add_ps(x0, x1), dif01 = _mm_sub_ps(x0, x1);
+        const __m128 sum23 = _mm_add_ps(x2, x3), dif23 = _mm_sub_ps(x2, x3);
+        __m128 y0 = _mm_add_ps(sum01, sum23), y1 = _mm_add_ps(dif01, dif23);
+        __m128 y2 = _mm_sub_ps(sum01, sum23), y3 = _mm_sub_ps(dif01, dif23);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        _mm_store_ps(a + k, y0);
+        _mm_store_ps(a + k + 4, y1);
+        _mm_store_ps(a + k + 8, y2);
+        _mm_store_ps(a + k + 12, y3);
+    }
+}
+
+// First pass with log2 N odd: eight-point butterflies on four consecutive
+// blocks at once.
+void firstPassOctets(float* a, int32_t n, float sqrt2)
+{
+    const __m128 root2 = _mm_set1_ps(sqrt2);
+    for (int32_t k = 0; k < n; k += 32) {
+        float* b = a + k;
+        __m128 r0 = _mm_load_ps(b), s0 = _mm_load_ps(b + 8);
+        __m128 r1 = _mm_load_ps(b + 16), s1 = _mm_load_ps(b + 24);
+        _MM_TRANSPOSE4_PS(r0, s0, r1, s1);  // rows: r0, s0, r1, s1 of each block
+        __m128 r2 = _mm_load_ps(b + 4), s2 = _mm_load_ps(b + 12);
+        __m128 r3 = _mm_load_ps(b + 20), s3 = _mm_load_ps(b + 28);
+        _MM_TRANSPOSE4_PS(r2, s2, r3, s3);
+
+        const __m128 P = _mm_add_ps(r0, s0), Q = _mm_add_ps(r1, s1);
+        const __m128 R = _mm_add_ps(r2, s2), S = _mm_add_ps(r3, s3);
+        const __m128 p = _mm_sub_ps(r0, s0), q = _mm_sub_ps(r1, s1);
+        const __m128 PplusQ = _mm_add_ps(P, Q), PminusQ = _mm_sub_ps(P, Q);
+        const __m128 RminusS = _mm_sub_ps(R, S);
+        const __m128 v2 = _mm_mul_ps(root2, _mm_sub_ps(r2, s2));
+        const __m128 v3 = _mm_mul_ps(root2, _mm_sub_ps(r3, s3));
+        const __m128 pPlusQ = _mm_add_ps(p, q), pMinusQ = _mm_sub_ps(p, q);
+
+        __m128 y0 = _mm_add_ps(_mm_add_ps(PplusQ, R), S);
+        __m128 y1 = _mm_add_ps(pPlusQ, v2);
+        __m128 y2 = _mm_add_ps(PminusQ, RminusS);
+        __m128 y3 = _mm_add_ps(pMinusQ, v3);
+        __m128 y4 = _mm_sub_ps(PplusQ, _mm_add_ps(R, S));
+        __m128 y5 = _mm_sub_ps(pPlusQ, v2);
+        __m128 y6 = _mm_sub_ps(PminusQ, RminusS);
+        __m128 y7 = _mm_sub_ps(pMinusQ, v3);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        _MM_TRANSPOSE4_PS(y4, y5, y6, y7);
+        _mm_store_ps(b, y0);
+        _mm_store_ps(b + 4, y4);
+        _mm_store_ps(b + 8, y1);
+        _mm_store_ps(b + 12, y5);
+        _mm_store_ps(b + 16, y2);
+        _mm_store_ps(b + 20, y6);
+        _mm_store_ps(b + 24, y3);
+        _mm_store_ps(b + 28, y7);
+    }
+}
+
 } // namespace
 
 void Fht::transformSse(float* data) const
@@ -65,7 +130,11 @@ void Fht::transformSse(float* data) const
     if (size == 0) return;
     const int32_t n = size;
     fht_passes::permute(data, swapPairs, swapCount);
-    fht_passes::firstPass(data, n, oddFirstStage, sqrt2);
+    if (oddFirstStage) {
+        firstPassOctets(data, n, sqrt2);
+    } else {
+        firstPassQuads(data, n);
+    }
 
     const float* w = twiddles;
     const float* grouped = groupedTwiddles;
