@@ -1,0 +1,107 @@
+// Hosts load chunks, select programs and change the sample rate from their
+// user-interface thread while the audio thread is inside processReplacing.
+// Two real threads drive the built module through its entry point; every
+// block must stay finite and bounded, and nothing may crash.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "tests/plugin/PluginHarness.h"
+
+namespace {
+
+TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
+    PluginUnderTest plugin;
+    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    plugin.dispatch(effMainsChanged, 0, 1);
+    plugin.instance->setParameter(11, 0.0f); // eight-voice mode, so notes open voices
+
+    void* data = nullptr;
+    intptr_t size = plugin.dispatch(effGetChunk, 0, 0, &data);
+    std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> program(bank.begin() + 4, bank.end());
+    std::vector<uint8_t> older(1100, 0);
+    float half = 0.5f;
+    for (size_t k = 0; k + 4 <= older.size(); k += 4)
+        std::memcpy(&older[k], &half, 4);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> badSamples{0};
+
+    std::thread audio([&] {
+        const int blockSize = 256;
+        std::vector<float> inL(blockSize), inR(blockSize), outL(blockSize), outR(blockSize);
+        float* inputs[2] = {inL.data(), inR.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        VstMidiEvent note{};
+        note.type = kVstMidiType;
+        note.byteSize = sizeof note;
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&note);
+        long n = 0;
+        while (!stop.load()) {
+            for (int i = 0; i < blockSize; ++i)
+                inL[i] = inR[i] = 0.5f * std::sin(0.0628f * static_cast<float>(n * blockSize + i));
+            if (n % 4 == 0) {
+                note.midiData[0] = (n % 8 == 0) ? 0x90 : 0x80;
+                note.midiData[1] = static_cast<uint8_t>(48 + n % 24);
+                note.midiData[2] = 100;
+                plugin.dispatch(effProcessEvents, 0, 0, &list);
+            }
+            plugin.instance->processReplacing(inputs, outputs, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                if (!std::isfinite(outL[i]) || !std::isfinite(outR[i]) || std::fabs(outL[i]) > 100.0f ||
+                    std::fabs(outR[i]) > 100.0f)
+                    badSamples.fetch_add(1);
+            ++n;
+            blocks.store(n);
+        }
+    });
+
+    const unsigned seed = 20261218u;
+    std::mt19937 random(seed);
+    const float rates[] = {44100.0f, 96000.0f, 48000.0f, 192000.0f, 88200.0f};
+    for (int round = 0; round < 24; ++round) {
+        switch (random() % 6) {
+        case 0:
+            plugin.dispatch(effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
+            break;
+        case 1:
+            plugin.dispatch(effSetChunk, 1, static_cast<intptr_t>(program.size()), program.data());
+            break;
+        case 2:
+            plugin.dispatch(effSetChunk, 1, static_cast<intptr_t>(older.size()), older.data());
+            break;
+        case 3:
+            plugin.dispatch(effBeginSetProgram);
+            plugin.dispatch(effSetProgram, 0, 0);
+            plugin.dispatch(effEndSetProgram);
+            break;
+        default:
+            plugin.dispatch(effMainsChanged, 0, 0);
+            plugin.dispatch(effSetSampleRate, 0, 0, nullptr, rates[random() % 5]);
+            plugin.dispatch(effMainsChanged, 0, 1);
+            break;
+        }
+        plugin.instance->setParameter(static_cast<int32_t>(random() % 20), 0.25f);
+        plugin.instance->setParameter(11, 0.0f);
+        // Let the audio thread run a few blocks between rebuilds.
+        long seen = blocks.load();
+        while (blocks.load() < seen + 3)
+            std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+
+    EXPECT_EQ(badSamples.load(), 0) << "seed " << seed;
+    EXPECT_GT(blocks.load(), 24) << "seed " << seed;
+}
+
+} // namespace
