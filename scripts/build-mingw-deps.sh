@@ -82,7 +82,8 @@ enable_deb_src() {  # pkg
       log "adding deb-src entries ($list)"
       # Only the distribution's own suites: third-party repositories rarely carry sources.
       grep -E "^deb[[:space:]]" /etc/apt/sources.list |
-        awk -v cn="$codename" '{ for (i = 2; i <= NF; i++) if ($i !~ /^\[/) break;
+        awk -v cn="$codename" '{ i = 2  # skip "[ options ]", which may hold spaces
+                                  if ($2 ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
                                   if (cn == "" || index($(i + 1), cn) == 1) print }' |
         sed -E 's/^deb([[:space:]])/deb-src\1/' | "${sudo_cmd[@]}" tee "$list.tmp" >/dev/null
       "${sudo_cmd[@]}" mv "$list.tmp" "$list"
@@ -113,13 +114,22 @@ fetch_source() {  # pkg version
     (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$spec") ||
       log "apt-get source reported an error; checking what arrived"
     orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_${upstream:-*}.orig.tar.*" ! -name '*.asc' | sort | head -n1)
+    if [ -z "$orig" ] && [ -n "$version" ]; then
+      # The installed version may have left the archive: take the current one.
+      log "$spec not available; downloading the archive's current $pkg"
+      (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$pkg") ||
+        log "apt-get source reported an error; checking what arrived"
+      orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_*.orig.tar.*" ! -name '*.asc' | sort -V | tail -n1)
+    fi
     [ -n "$orig" ] || die "no upstream tarball of $spec in $src_root"
   fi
   srcdir=$src_root/$(basename "${orig%.orig.tar.*}")
   if [ ! -f "$srcdir/CMakeLists.txt" ]; then
     rm -rf "$srcdir" "$srcdir.tmp"
     mkdir -p "$srcdir.tmp"
-    tar -xf "$orig" -C "$srcdir.tmp" --strip-components=1
+    # A download cut short leaves a broken tarball: drop it so the next run fetches again.
+    tar -xf "$orig" -C "$srcdir.tmp" --strip-components=1 ||
+      { rm -rf "$orig" "$srcdir.tmp"; die "cannot unpack $orig; removed it, run again to download"; }
     mv "$srcdir.tmp" "$srcdir"
   fi
 }
@@ -196,12 +206,24 @@ build_lib() {  # pkg arch srcdir
 
 # ---------------------------------------------------------------- main
 
-todo=()
-for pkg in "${libs[@]}"; do
-  for arch in "${archs[@]}"; do
-    is_built "$pkg" "$arch" || { todo+=("$pkg"); break; }
+missing_libs() {
+  local pkg arch
+  for pkg in "${libs[@]}"; do
+    for arch in "${archs[@]}"; do
+      is_built "$pkg" "$arch" || { echo "$pkg"; break; }
+    done
   done
-done
+}
+
+mapfile -t todo < <(missing_libs)
+[ ${#todo[@]} -eq 0 ] && exit 0
+
+# Two setups running at once must not build into the same prefix together;
+# the second one waits, then finds the work done.
+mkdir -p "$deps"
+exec 9>"$deps/.build-mingw-deps.lock"
+flock 9
+mapfile -t todo < <(missing_libs)
 [ ${#todo[@]} -eq 0 ] && exit 0
 
 for tool in cmake ninja i686-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc-posix; do
