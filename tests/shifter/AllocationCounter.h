@@ -1,0 +1,23 @@
+#pragma once
+// Test-only allocation hooks: the test executable replaces the global
+// operator new/delete (and, in native Linux builds without sanitizers, wraps
+// malloc/calloc/realloc at link time), counts every allocation, and can make
+// allocations fail on purpose.
+
+#include <cstddef>
+
+namespace allocationCounter {
+
+// Allocations (operator new of any form, and malloc/calloc/realloc where
+// wrapped) since the program started.
+std::size_t count();
+
+// True when plain malloc calls are hooked as well (native Linux builds).
+bool mallocHooked();
+
+// After `allowed` more allocations, every allocation fails (nothrow new and
+// malloc return null, throwing new throws) until failNone().
+void failAfter(std::size_t allowed);
+void failNone();
+
+} // namespace allocationCounter
