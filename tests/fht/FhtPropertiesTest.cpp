@@ -106,6 +106,17 @@ TEST_P(FhtBySize, PortableAndSseBodiesAgreeBitForBit)
     }
 }
 
+// All our targets are x86 with SSE2; a build that lost the SSE body would
+// make the agreement test above compare the portable body with itself.
+TEST(FhtBodies, SseBodyIsCompiledInOnX86)
+{
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+    EXPECT_TRUE(Fht::hasSse());
+#else
+    GTEST_SKIP() << "not an x86 build";
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(PowersOfTwo, FhtBySize,
                          ::testing::Values(16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768));
 
