@@ -1,6 +1,7 @@
 #include "plugin/EffectVST.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -239,8 +240,11 @@ int32_t EffectVST::processEvents(VstEvents* events) {
     // The voice list and the bank's transform size must not change under a
     // note: apply the list only while no rebuild runs, else keep it.
     const bool entered = engine->rebuildGuard.tryEnterProcessing();
+    // The list really holds numEvents pointers, though it declares two.
+    VstEvent* const* list =
+        reinterpret_cast<VstEvent* const*>(reinterpret_cast<const char*>(events) + offsetof(VstEvents, events));
     for (int32_t e = 0; e < events->numEvents; ++e) {
-        const VstEvent* event = events->events[e];
+        const VstEvent* event = list[e];
         if (!event)
             break;
         if (event->type != kVstMidiType)

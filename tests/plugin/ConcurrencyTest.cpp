@@ -68,7 +68,7 @@ TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
     const unsigned seed = 20261218u;
     std::mt19937 random(seed);
     const float rates[] = {44100.0f, 96000.0f, 48000.0f, 192000.0f, 88200.0f};
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 150; ++round) {
         switch (random() % 6) {
         case 0:
             plugin.dispatch(effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
@@ -92,16 +92,16 @@ TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
         }
         plugin.instance->setParameter(static_cast<int32_t>(random() % 20), 0.25f);
         plugin.instance->setParameter(11, 0.0f);
-        // Let the audio thread run a few blocks between rebuilds.
+        // Let the audio thread run at least one block between calls.
         long seen = blocks.load();
-        while (blocks.load() < seen + 3)
+        while (blocks.load() < seen + 1)
             std::this_thread::yield();
     }
     stop.store(true);
     audio.join();
 
     EXPECT_EQ(badSamples.load(), 0) << "seed " << seed;
-    EXPECT_GT(blocks.load(), 24) << "seed " << seed;
+    EXPECT_GT(blocks.load(), 150) << "seed " << seed;
 }
 
 } // namespace
