@@ -1,0 +1,206 @@
+// The X11 window: a child of the host's window on a display connection of
+// its own (never the host's), used only by the thread that opened it. Events
+// are handled when the frame idles (the host's editor idle calls); the image
+// is shown with XPutImage from a staging buffer made at creation.
+#include "kit/window/PlatformWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+int lowestBit(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+long modifiersOf(unsigned int state) {
+    long buttons = 0;
+    if (state & Button1Mask) buttons |= kLButton;
+    if (state & Button2Mask) buttons |= kMButton;
+    if (state & Button3Mask) buttons |= kRButton;
+    if (state & ShiftMask) buttons |= kShift;
+    if (state & ControlMask) buttons |= kControl;
+    if (state & Mod1Mask) buttons |= kAlt;
+    return buttons;
+}
+
+long buttonBit(unsigned int button) {
+    switch (button) {
+    case Button1: return kLButton;
+    case Button2: return kMButton;
+    case Button3: return kRButton;
+    default: return 0;
+    }
+}
+
+CKeyCode keyOf(XKeyEvent& event) {
+    char text[8] = {};
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
+    CKeyCode key;
+    if (event.state & ShiftMask) key.modifier |= kModifierShift;
+    if (event.state & ControlMask) key.modifier |= kModifierControl;
+    if (event.state & Mod1Mask) key.modifier |= kModifierAlternate;
+    switch (sym) {
+    case XK_BackSpace: key.virt = kKeyBack; break;
+    case XK_Tab: key.virt = kKeyTab; break;
+    case XK_Return: key.virt = kKeyReturn; break;
+    case XK_KP_Enter: key.virt = kKeyEnter; break;
+    case XK_Escape: key.virt = kKeyEscape; break;
+    case XK_space: key.virt = kKeySpace; key.character = ' '; break;
+    case XK_End: key.virt = kKeyEnd; break;
+    case XK_Home: key.virt = kKeyHome; break;
+    case XK_Left: key.virt = kKeyLeft; break;
+    case XK_Up: key.virt = kKeyUp; break;
+    case XK_Right: key.virt = kKeyRight; break;
+    case XK_Down: key.virt = kKeyDown; break;
+    case XK_Page_Up: key.virt = kKeyPageUp; break;
+    case XK_Page_Down: key.virt = kKeyPageDown; break;
+    default:
+        if (n == 1) key.character = static_cast<unsigned char>(text[0]);
+        break;
+    }
+    return key;
+}
+
+class X11Window final : public PlatformWindow {
+public:
+    X11Window(Display* d, ::Window parent, int w, int h, WindowEvents& e) : display(d), width(w), height(h), events(e) {
+        const int screen = DefaultScreen(display);
+        Visual* visual = DefaultVisual(display, screen);
+        const int depth = DefaultDepth(display, screen);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(display, screen);
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+        window = XCreateWindow(display, parent, 0, 0, unsigned(w), unsigned(h), 0, depth, InputOutput, visual,
+                               CWBackPixel | CWEventMask, &attributes);
+        gc = XCreateGC(display, window, 0, nullptr);
+        staging.assign(size_t(w) * size_t(h), 0);
+        ximage = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(staging.data()),
+                              unsigned(w), unsigned(h), 32, w * 4);
+        if (ximage) {
+            redShift = lowestBit(ximage->red_mask);
+            greenShift = lowestBit(ximage->green_mask);
+            blueShift = lowestBit(ximage->blue_mask);
+        }
+        XMapWindow(display, window);
+        XSync(display, False); // the host must see the child when the open call returns
+    }
+
+    ~X11Window() override {
+        if (ximage) {
+            ximage->data = nullptr; // the staging buffer is ours
+            XDestroyImage(ximage);
+        }
+        XFreeGC(display, gc);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+
+    bool usable() const { return ximage != nullptr && ximage->bits_per_pixel == 32; }
+
+    void present(const PixelImage& image, const CRect& area) override {
+        if (!usable() || !mapped) return;
+        CRect r = area;
+        r.bound({0, 0, std::min(width, image.width()), std::min(height, image.height())});
+        if (r.isEmpty()) return;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint8_t* p = image.pixel(r.left, y);
+            uint32_t* out = staging.data() + size_t(y) * size_t(width) + size_t(r.left);
+            for (int x = r.left; x < r.right; ++x, p += 4)
+                *out++ = (uint32_t(p[0]) << redShift) | (uint32_t(p[1]) << greenShift) | (uint32_t(p[2]) << blueShift);
+        }
+        XPutImage(display, window, gc, ximage, r.left, r.top, r.left, r.top, unsigned(r.width()), unsigned(r.height()));
+        XFlush(display);
+    }
+
+    void processEvents() override {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+    }
+
+    void setMouseCapture(bool) override {} // X11 grabs the pointer for us while a button is held
+    bool isVisible() const override { return mapped; }
+    void* nativeHandle() const override { return reinterpret_cast<void*>(uintptr_t(window)); }
+
+private:
+    void handle(XEvent& event) {
+        switch (event.type) {
+        case Expose: {
+            const XExposeEvent& x = event.xexpose;
+            events.windowExposed({x.x, x.y, x.x + x.width, x.y + x.height});
+            break;
+        }
+        case ButtonPress: {
+            const XButtonEvent& b = event.xbutton;
+            const CPoint where{b.x, b.y};
+            if (b.button == Button4 || b.button == Button5) {
+                events.windowWheel(where, b.button == Button4 ? 1.0f : -1.0f, modifiersOf(b.state));
+            } else if (long bit = buttonBit(b.button)) {
+                events.windowMouseDown(where, modifiersOf(b.state) | bit);
+            }
+            break;
+        }
+        case ButtonRelease: {
+            const XButtonEvent& b = event.xbutton;
+            if (long bit = buttonBit(b.button)) events.windowMouseUp({b.x, b.y}, modifiersOf(b.state) | bit);
+            break;
+        }
+        case MotionNotify: {
+            // Only the latest position matters.
+            while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {}
+            const XMotionEvent& m = event.xmotion;
+            events.windowMouseMoved({m.x, m.y}, modifiersOf(m.state));
+            break;
+        }
+        case KeyPress: events.windowKeyDown(keyOf(event.xkey)); break;
+        case KeyRelease: events.windowKeyUp(keyOf(event.xkey)); break;
+        case MapNotify:
+            mapped = true;
+            events.windowVisibility(true);
+            break;
+        case UnmapNotify:
+            mapped = false;
+            events.windowVisibility(false);
+            break;
+        default: break;
+        }
+    }
+
+    Display* display;
+    ::Window window = 0;
+    GC gc = nullptr;
+    XImage* ximage = nullptr;
+    std::vector<uint32_t> staging;
+    int width, height;
+    int redShift = 16, greenShift = 8, blueShift = 0;
+    bool mapped = true;
+    WindowEvents& events;
+};
+
+} // namespace
+
+std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, int width, int height, WindowEvents& events) {
+    if (parent == nullptr || width <= 0 || height <= 0) return createHeadlessWindow();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return createHeadlessWindow();
+    auto window = std::make_unique<X11Window>(display, ::Window(reinterpret_cast<uintptr_t>(parent)), width, height,
+                                              events);
+    if (!window->usable()) return createHeadlessWindow();
+    return window;
+}
