@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,16 +102,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With --benchmark_repetitions the median of the repetitions wins.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                meanNs[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                meanNs[name] = run.GetAdjustedRealTime();
+                medians.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name)) {
+                meanNs[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const
     {
-        std::printf("\nmean ns per call, and ratio to the reference complex FFT (N/2 points):\n");
+        std::printf("\nns per call (mean; median of the repetitions if repeated), and ratio to the\n"
+                    "reference complex FFT of N/2 points:\n");
         for (const char* size : {"2048", "4096", "8192"}) {
             const auto find = [&](const std::string& name) {
                 const auto it = meanNs.find(name + "/" + size + "/manual_time");
@@ -128,6 +135,7 @@ public:
 
 private:
     std::map<std::string, double> meanNs;
+    std::set<std::string> medians;
 };
 
 } // namespace
