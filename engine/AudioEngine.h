@@ -14,8 +14,10 @@
 // - While the bank is missing or not ready every output frame is 0.0.
 // - Latency: the wet and the dry signal both leave bank->fftSize samples
 //   after they entered (2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above).
-// - Floating point: processBlock sets flush-to-zero and denormals-are-zero for
-//   its duration and restores the caller's control word (FloatModeGuard).
+// - Floating point: processBlock (and the parameter rules in prepare) run with
+//   flush-to-zero and denormals-are-zero set and the x87 unit at 64-bit
+//   precision, and restore the caller's control words (FloatModeGuard), so
+//   the wheels move identically in every host and build.
 // - Any float a host or a preset stores is safe: NaN keeps the quantity it
 //   would have set, other out-of-range values are clamped to the rule's range
 //   (ParameterRules.h), so no wheel, mix or setting becomes NaN or infinite.
