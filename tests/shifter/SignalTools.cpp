@@ -38,15 +38,22 @@ double hannAmplitude(const std::vector<float>& x, std::size_t from, std::size_t 
     const double span = static_cast<double>(to - from);
     std::complex<double> sum = 0.0;
     double weight = 0.0;
-    // The phasor is advanced by multiplication and renormalised now and then.
+    // Both the analysing phasor and the window's cosine advance by
+    // multiplication, renormalised now and then.
     const std::complex<double> step = std::polar(1.0, -twoPi * f);
+    const std::complex<double> windowStep = std::polar(1.0, twoPi / span);
     std::complex<double> phasor = std::polar(1.0, -twoPi * f * static_cast<double>(from));
+    std::complex<double> windowPhasor = std::polar(1.0, twoPi * 0.5 / span);
     for (std::size_t t = from; t < to; ++t) {
-        const double w = 0.5 - 0.5 * std::cos(twoPi * (static_cast<double>(t - from) + 0.5) / span);
+        const double w = 0.5 - 0.5 * windowPhasor.real();
         sum += phasor * (w * x[t]);
         weight += w;
         phasor *= step;
-        if (((t - from) & 1023) == 1023) phasor /= std::abs(phasor);
+        windowPhasor *= windowStep;
+        if (((t - from) & 1023) == 1023) {
+            phasor /= std::abs(phasor);
+            windowPhasor /= std::abs(windowPhasor);
+        }
     }
     return std::abs(sum) / weight;
 }
