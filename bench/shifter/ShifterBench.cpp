@@ -1,0 +1,98 @@
+// Cost of the shifter bank per stereo sample frame at 44.1 kHz: one voice
+// (constant mode, +7 semitones) and eight voices (voice list, offsets -4 .. +3),
+// with and without formant preservation, against the dry delay lines alone
+// (the reference of the same run). Counters: ns per frame (mean over the
+// run), the worst 256-frame block in ns per frame, and the real-time factor
+// (seconds of audio per second of processing).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "engine/AudioEngine.h"
+#include "shifter/ShifterBank.h"
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+constexpr int kBlock = 256;
+constexpr int kSignalFrames = 1 << 16;
+
+std::vector<float> noise(uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> x(kSignalFrames);
+    for (float& v : x) v = uniform(generator);
+    return x;
+}
+
+enum class Work { dryDelay, oneVoice, eightVoices };
+
+void configure(AudioEngine& engine, Work work, bool preserve)
+{
+    setCurrentSampleRate(kRate);
+    engine.bank->setSampleRate();
+    engine.preserveFormants.store(preserve ? 1 : 0);
+    engine.bank->pitchSemitones = 7.0f;
+    engine.bank->formantSemitones = 0.0f;
+    if (work == Work::eightVoices) {
+        engine.constantMode.store(0);
+        engine.voiceCount = kBankVoices;
+        for (int v = 0; v < kBankVoices; ++v) {
+            engine.voices[v].gain = 0.125f;
+            engine.voices[v].semitoneOffset = static_cast<float>(v - 4);
+        }
+    } else {
+        engine.constantMode.store(1);
+    }
+}
+
+void run(benchmark::State& state, Work work, bool preserve)
+{
+    AudioEngine engine;
+    configure(engine, work, preserve);
+    ShifterBank& bank = *engine.bank;
+    const std::vector<float> left = noise(1), right = noise(2);
+    std::size_t t = 0;
+    double worstNsPerFrame = 0.0, totalNs = 0.0;
+    float sink = 0.0f;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlock; ++i, t = (t + 1) % kSignalFrames) {
+            const float in[2] = {left[t], right[t]};
+            float out[2] = {0.0f, 0.0f};
+            if (work != Work::dryDelay) bank.processFrame(in, out, 2);
+            bank.dryDelay[0].step(in[0]);
+            bank.dryDelay[1].step(in[1]);
+            sink += out[0] + out[1] + bank.dryDelay[0].output + bank.dryDelay[1].output;
+        }
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        worstNsPerFrame = std::max(worstNsPerFrame, ns / kBlock);
+        totalNs += ns;
+    }
+    benchmark::DoNotOptimize(sink);
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.counters["ns_per_frame"] = totalNs / frames;
+    state.counters["worst_block_ns_per_frame"] = worstNsPerFrame;
+    state.counters["realtime_factor"] = (frames / kRate) / (totalNs * 1e-9);
+}
+
+void BM_DryDelayReference(benchmark::State& state) { run(state, Work::dryDelay, false); }
+void BM_OneVoice(benchmark::State& state) { run(state, Work::oneVoice, false); }
+void BM_OneVoicePreserveFormants(benchmark::State& state) { run(state, Work::oneVoice, true); }
+void BM_EightVoices(benchmark::State& state) { run(state, Work::eightVoices, false); }
+void BM_EightVoicesPreserveFormants(benchmark::State& state) { run(state, Work::eightVoices, true); }
+
+// Enough blocks that every run covers many analysis and synthesis steps.
+BENCHMARK(BM_DryDelayReference)->MinTime(0.5);
+BENCHMARK(BM_OneVoice)->MinTime(0.5);
+BENCHMARK(BM_OneVoicePreserveFormants)->MinTime(0.5);
+BENCHMARK(BM_EightVoices)->MinTime(0.5);
+BENCHMARK(BM_EightVoicesPreserveFormants)->MinTime(0.5);
+
+} // namespace
