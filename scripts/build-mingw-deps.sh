@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries Debian does not ship for MinGW - libpng, FreeType and
-# libsndfile, all static - from Debian's own source packages, for i686 and x86_64,
-# into .deps/mingw-<arch>. The Windows toolchain files search that prefix, so
+# libsndfile, all static - from Debian's own source packages (upstream tarball plus
+# Debian's patches, security fixes included), for i686 and x86_64, into
+# .deps/mingw-<arch>. The Windows toolchain files search that prefix, so
 # find_package(PNG), find_package(ZLIB), find_package(Freetype) and
 # find_package(SndFile) (target SndFile::sndfile) resolve there; zlib is Debian's
 # own MinGW build (libz-mingw-w64-dev), linked statically.
@@ -16,7 +17,7 @@ deps=$here/.deps
 src_root=$deps/src
 
 # Bump when the build options below change, so existing prefixes are rebuilt.
-recipe=2
+recipe=4
 
 archs=(i686 x86_64)
 # Debian source package, and a binary package of it whose installed version
@@ -95,43 +96,106 @@ enable_deb_src() {  # pkg
   "${sudo_cmd[@]}" apt-get update -qq
 }
 
+newest() {  # find-pattern: the highest-versioned match in $src_root, or nothing
+  find "$src_root" -maxdepth 1 -name "$1" ! -name '*.asc' | sort -V | tail -n1
+}
+
 # Downloads the source package into $src_root (unless there already) and unpacks
-# its upstream tarball into $srcdir. The Debian patch set is not applied: the security
-# pool sometimes answers 404 for the .dsc while the tarballs arrive, so
-# dpkg-source cannot be relied on, and the upstream tree builds as it is.
+# it into $srcdir. dpkg-source is not used: the security pool sometimes answers
+# 404 for the .dsc (and the Debian tarball) while the upstream tarball arrives.
+# So the upstream tarball is unpacked here and Debian's patch series, when its
+# tarball arrived, applied with patch(1); without it the upstream tree is built.
 fetch_source() {  # pkg version
-  local pkg=$1 version=$2 spec upstream orig
+  local pkg=$1 version=$2 spec upstream orig debian=
   spec=$pkg${version:+=$version}
   mkdir -p "$src_root"
-  upstream=${version%-*}      # strip the Debian revision
-  upstream=${upstream#*:}     # and any epoch
-  orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_${upstream:-*}.orig.tar.*" ! -name '*.asc' | sort | head -n1)
-  if [ -z "$orig" ]; then
+  upstream=${version#*:}       # strip any epoch
+  upstream=${upstream%-*}      # and the Debian revision
+  orig=$(newest "${pkg}_${upstream:-*}.orig.tar.*")
+  [ -n "$version" ] && debian=$(newest "${pkg}_${version#*:}.debian.tar.*")
+  if [ -z "$orig" ] || [ -z "$debian" ]; then
     enable_deb_src "$pkg"
     log "downloading source of $spec"
     # A failed .dsc download makes apt-get exit non-zero even though the
-    # tarball arrived; the check below decides.
+    # tarballs arrived; the checks below decide.
     (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$spec") ||
       log "apt-get source reported an error; checking what arrived"
-    orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_${upstream:-*}.orig.tar.*" ! -name '*.asc' | sort | head -n1)
+    orig=$(newest "${pkg}_${upstream:-*}.orig.tar.*")
     if [ -z "$orig" ] && [ -n "$version" ]; then
       # The installed version may have left the archive: take the current one.
       log "$spec not available; downloading the archive's current $pkg"
       (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$pkg") ||
         log "apt-get source reported an error; checking what arrived"
-      orig=$(find "$src_root" -maxdepth 1 -name "${pkg}_*.orig.tar.*" ! -name '*.asc' | sort -V | tail -n1)
+      orig=$(newest "${pkg}_*.orig.tar.*")
     fi
     [ -n "$orig" ] || die "no upstream tarball of $spec in $src_root"
+    if [ -n "$version" ] && [ -z "$(newest "${pkg}_${version#*:}.debian.tar.*")" ]; then
+      fetch_older_patch_set "$pkg" "$version" "$upstream"
+    fi
   fi
-  srcdir=$src_root/$(basename "${orig%.orig.tar.*}")
-  if [ ! -f "$srcdir/CMakeLists.txt" ]; then
+  upstream=$(basename "${orig%.orig.tar.*}")
+  upstream=${upstream#"${pkg}_"}
+  debian=$(newest "${pkg}_${version#*:}.debian.tar.*")
+  [ -n "$debian" ] || debian=$(newest "${pkg}_${upstream}-*.debian.tar.*")
+
+  srcdir=$src_root/${pkg}_${upstream}${debian:+-debian-$(basename "${debian%.debian.tar.*}" | sed "s/^${pkg}_${upstream}-//")}
+  srcdir_patches="upstream only (no Debian patch set arrived)"
+  [ -n "$debian" ] && srcdir_patches="Debian patches from $(basename "$debian")"
+  if [ ! -f "$srcdir/.unpacked" ]; then
     rm -rf "$srcdir" "$srcdir.tmp"
     mkdir -p "$srcdir.tmp"
     # A download cut short leaves a broken tarball: drop it so the next run fetches again.
     tar -xf "$orig" -C "$srcdir.tmp" --strip-components=1 ||
       { rm -rf "$orig" "$srcdir.tmp"; die "cannot unpack $orig; removed it, run again to download"; }
+    if [ -n "$debian" ]; then
+      tar -xf "$debian" -C "$srcdir.tmp" ||
+        { rm -rf "$debian" "$srcdir.tmp"; die "cannot unpack $debian; removed it, run again to download"; }
+      apply_debian_patches "$srcdir.tmp"
+    fi
+    touch "$srcdir.tmp/.unpacked"
     mv "$srcdir.tmp" "$srcdir"
   fi
+  log "$pkg $upstream: $srcdir_patches"
+}
+
+# When the security pool lost a revision's Debian tarball, the newest older
+# revision of the same upstream release (a point release in the main archive)
+# still brings nearly all of its fixes.
+fetch_older_patch_set() {  # pkg version upstream
+  local pkg=$1 version=$2 upstream=$3 v vu
+  for v in $(apt-cache showsrc "$pkg" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -V -r -u); do
+    vu=${v#*:}
+    vu=${vu%-*}
+    [ "$vu" = "$upstream" ] && dpkg --compare-versions "$v" lt "$version" || continue
+    log "Debian patch set of $version did not arrive; trying that of $v"
+    (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$pkg=$v") ||
+      log "apt-get source reported an error; checking what arrived"
+    [ -n "$(newest "${pkg}_${v#*:}.debian.tar.*")" ] && return 0
+  done
+  return 0
+}
+
+# Applies debian/patches/series in order; every patch must apply. A patch is
+# skipped only when none of the top-level folders it touches exists: those belong
+# to extra upstream tarballs (FreeType's demo programs and docs) we do not unpack.
+apply_debian_patches() {  # dir
+  local dir=$1 patch file top present
+  [ -f "$dir/debian/patches/series" ] || return 0
+  while read -r patch _ || [ -n "${patch:-}" ]; do
+    case $patch in '' | '#'*) continue ;; esac
+    file=$dir/debian/patches/$patch
+    present=0
+    for top in $(grep -E '^\+\+\+ ' "$file" | awk '{ print $2 }' | cut -d/ -f2 | sort -u); do
+      [ -e "$dir/$top" ] && present=1
+    done
+    if [ "$present" = 0 ]; then
+      log "  skipping $patch (touches only files we do not unpack)"
+      continue
+    fi
+    patch -d "$dir" -p1 -s --no-backup-if-mismatch -i "$file" </dev/null ||
+      die "Debian patch $patch does not apply in $dir"
+  done <"$dir/debian/patches/series"
+  return 0
 }
 
 # ---------------------------------------------------------------- builds
@@ -238,7 +302,7 @@ for pkg in "${todo[@]}"; do
     build_lib "$pkg" "$arch" "$srcdir"
     f=$(stamp_file "$arch" "$pkg")
     mkdir -p "$(dirname "$f")"
-    { stamp_key "$pkg" "$version"; echo "source $(basename "$srcdir")"; } >"$f"
+    { stamp_key "$pkg" "$version"; echo "source $(basename "$srcdir"): $srcdir_patches"; } >"$f"
   done
 done
 rm -rf "$deps/build"
