@@ -106,8 +106,8 @@ newest() {  # find-pattern: the highest-versioned match in $src_root, or nothing
 # So the upstream tarball is unpacked here and Debian's patch series, when its
 # tarball arrived, applied with patch(1); without it the upstream tree is built.
 fetch_source() {  # pkg version
-  local pkg=$1 version=$2 spec upstream orig debian=
-  spec=$pkg${version:+=$version}
+  local pkg=$1 version=$2 request upstream orig debian=
+  request=$pkg${version:+=$version}
   mkdir -p "$src_root"
   upstream=${version#*:}       # strip any epoch
   upstream=${upstream%-*}      # and the Debian revision
@@ -115,20 +115,20 @@ fetch_source() {  # pkg version
   [ -n "$version" ] && debian=$(newest "${pkg}_${version#*:}.debian.tar.*")
   if [ -z "$orig" ] || [ -z "$debian" ]; then
     enable_deb_src "$pkg"
-    log "downloading source of $spec"
+    log "downloading source of $request"
     # A failed .dsc download makes apt-get exit non-zero even though the
     # tarballs arrived; the checks below decide.
-    (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$spec") ||
+    (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$request") ||
       log "apt-get source reported an error; checking what arrived"
     orig=$(newest "${pkg}_${upstream:-*}.orig.tar.*")
     if [ -z "$orig" ] && [ -n "$version" ]; then
       # The installed version may have left the archive: take the current one.
-      log "$spec not available; downloading the archive's current $pkg"
+      log "$request not available; downloading the archive's current $pkg"
       (cd "$src_root" && apt-get source --download-only -qq "${apt_as_root[@]}" "$pkg") ||
         log "apt-get source reported an error; checking what arrived"
       orig=$(newest "${pkg}_*.orig.tar.*")
     fi
-    [ -n "$orig" ] || die "no upstream tarball of $spec in $src_root"
+    [ -n "$orig" ] || die "no upstream tarball of $request in $src_root"
     if [ -n "$version" ] && [ -z "$(newest "${pkg}_${version#*:}.debian.tar.*")" ]; then
       fetch_older_patch_set "$pkg" "$version" "$upstream"
     fi
