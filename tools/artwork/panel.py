@@ -46,7 +46,8 @@ def _recess(w, h, radius, depth=2.0, glass=(0.030, 0.034, 0.044), s=4):
     height = -depth * shading.smoothstep(0.0, 1.2, -d)
     albedo = np.ones(x.shape + (3,)) * np.array(glass)
     albedo = np.where((d > -1.2)[..., None], np.array([0.14, 0.15, 0.17]), albedo)
-    rgb = shading.lit(height, s, albedo, ambient=0.5, diffuse=0.7, specular=0.25, shininess=12.0)
+    lip = (d > -1.6).astype(float)      # only the cut edge catches the light; the glass stays black
+    rgb = shading.lit(height, s, albedo, ambient=0.5, diffuse=0.7, specular=0.25, shininess=12.0, gloss=lip)
     rgb += (0.025 * np.exp(-((y + h / 4.0) / (h / 5.0)) ** 2) * (d < -1.2))[..., None]
     cover = 1.0 - shading.smoothstep(0.3, 1.0, d)
     return layer.downsample(layer.from_rgb(rgb, cover), s).astype(np.float32)

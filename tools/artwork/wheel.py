@@ -12,7 +12,7 @@ S = 3
 SIZE = layout.WHEEL_SIZE
 C = SIZE / 2.0
 FACE_R, RIM_IN, KNURL_OUT, EDGE_R = 65.5, 69.5, 79.0, 80.8
-TEETH = 72
+TEETH = 40                 # per frame the knurl moves 40/128 of a tooth, so it reads as turning forwards
 DIMPLE_R, DIMPLE_SIZE = 49.0, 11.5
 MARKS = 24
 
