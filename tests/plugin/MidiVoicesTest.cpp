@@ -145,12 +145,14 @@ TEST_F(MidiVoices, ControllersLeaveVoicesAndKeysAlone) {
     EXPECT_EQ(held(60), 1);
 }
 
-TEST_F(MidiVoices, ResumeClearsHeldKeysButKeepsTheList) {
+TEST_F(MidiVoices, ResumeAtTheSameRateKeepsTheBankButClearsHeldKeys) {
     eightVoiceMode();
     send({{0x90, 60, 100}});
+    ShifterVoice* firstVoice = engine->bank->voiceSlots[0];
     effect->resume();
+    EXPECT_EQ(engine->bank->voiceSlots[0], firstVoice) << "no rebuild at an unchanged rate";
     EXPECT_EQ(held(60), 0);
-    EXPECT_EQ(engine->voiceCount, 1);
+    EXPECT_EQ(engine->voiceCount, 1) << "the voice list itself stays";
 }
 
 TEST_F(MidiVoices, AcceptedChunkParksBothWheels) {
