@@ -92,6 +92,8 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         reapplyAll.store(0, relaxed);
         parkWheels();
     }
+    if (outputCount == 0)
+        frames = 0; // no output buffer: nothing to run the frames for
 
     for (int t = 0; t < frames; ++t) {
         if (bank == nullptr || !bank->ready) {

@@ -15,7 +15,7 @@ constexpr int kPitchTarget = 0, kMix = 1, kSmooth = 2, kInertia = 3, kGravity = 
               kKeyOrig = 8, kKeyConst = 9, kFormantTarget = 12, kSmoothTimbre = 13, kInertiaTimbre = 14,
               kGravityTimbre = 15, kSnapTimbre = 17, kMidiWheel = 18;
 
-constexpr float kRestDistance = 3e-6f;   // closer than this to the aim counts as at rest
+constexpr double kRestDistance = 3e-6;   // closer than this to the aim counts as at rest
 constexpr double kRestSpeed = 3e-6;      // slower than this counts as at rest
 constexpr double kParkAfterSamples = 4000.0;
 
@@ -50,7 +50,7 @@ void stepWheel(Wheel w, float aim, bool physics) {
             position = static_cast<float>(static_cast<long double>(position) + static_cast<long double>(w.velocity));
         }
         w.velocity *= w.damping;
-        if (std::fabs(aim - position) < static_cast<double>(kRestDistance) && std::fabs(w.velocity) < kRestSpeed)
+        if (std::fabs(aim - position) < kRestDistance && std::fabs(w.velocity) < kRestSpeed)
             settle += 1.0;
         else
             settle = 0.0;
