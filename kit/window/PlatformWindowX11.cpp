@@ -162,8 +162,14 @@ private:
             break;
         }
         case MotionNotify: {
-            // Only the latest position matters.
-            while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {}
+            // Only the latest of consecutive moves matters; a move after a
+            // press or release keeps its place in the order.
+            while (XEventsQueued(display, QueuedAlready) > 0) {
+                XEvent next;
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != window) break;
+                XNextEvent(display, &event);
+            }
             const XMotionEvent& m = event.xmotion;
             events.windowMouseMoved({m.x, m.y}, modifiersOf(m.state));
             break;
