@@ -10,11 +10,18 @@
 
 #include <cstdint>
 
+// SONDREL_SIMD_SSE may be predefined to 0 to build the portable body on x86.
+#ifndef SONDREL_SIMD_SSE
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define SONDREL_SIMD_SSE 1
-#include <emmintrin.h>
 #else
 #define SONDREL_SIMD_SSE 0
+#endif
+#endif
+
+#if SONDREL_SIMD_SSE
+#include <emmintrin.h>
+#else
 #include <cmath>
 #endif
 
