@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <map>
 #include <set>
@@ -136,6 +137,52 @@ TEST(VoicePhase, SteadyToneAtABinAdvancesByTheSamePhasor)
         ++steps;
     }
     EXPECT_GE(steps, 40);
+}
+
+TEST(VoicePhase, PitchingUpAppliesEachPhaseStepAtEverySynthesis)
+{
+    const uint32_t seed = 2718;
+    SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+    auto voice = fixture::makeVoice(44100.0f);
+    const int n = voice->fftSize, h = n / 2;
+    const auto x = testsignal::whiteNoise(static_cast<std::size_t>(7 * n), seed);
+    std::vector<float> out(x.size());
+    for (int t = 0; t < 3 * n; ++t) {
+        voice->targetRatio = 2.0f;
+        voice->processFrame(&x[static_cast<std::size_t>(t)], &out[static_cast<std::size_t>(t)], 1);
+    }
+    ASSERT_EQ(voice->synthesisHop, 128);
+    std::vector<float> before(static_cast<std::size_t>(n));
+    int synthesesSinceAnalysis = -1, onsets = 0, advanced = 0;
+    for (int t = 3 * n; t < 7 * n; ++t) {
+        std::copy(voice->synthPhasor[0], voice->synthPhasor[0] + n, before.begin());
+        voice->processFrame(&x[static_cast<std::size_t>(t)], &out[static_cast<std::size_t>(t)], 1);
+        if (voice->analysisCount == 0) {
+            if (synthesesSinceAnalysis >= 0) {
+                ASSERT_EQ(synthesesSinceAnalysis, 2) << "call " << t;
+            }
+            synthesesSinceAnalysis = 0;
+        }
+        if (voice->synthesisCount != 0) continue;
+        if (synthesesSinceAnalysis >= 0) ++synthesesSinceAnalysis;
+        // Each synthesis: an onset bin takes the current phasor, any other
+        // bin advances by the latest phase step.
+        for (int k = 0; k < voice->activeBins; ++k) {
+            const std::complex<float> now(voice->synthPhasor[0][k], voice->synthPhasor[0][h + k]);
+            const std::complex<float> step(voice->phaseStep[0][k], voice->phaseStep[0][h + k]);
+            if (voice->onsetAge[k] == 0) {
+                ASSERT_EQ(now, step) << "bin " << k << ", call " << t;
+                ++onsets;
+            } else {
+                const std::complex<float> old(before[static_cast<std::size_t>(k)],
+                                              before[static_cast<std::size_t>(h + k)]);
+                ASSERT_LT(std::abs(now - old * step), 1e-6f) << "bin " << k << ", call " << t;
+                ++advanced;
+            }
+        }
+    }
+    EXPECT_GT(onsets, 100);
+    EXPECT_GT(advanced, 1000);
 }
 
 bool allZero(const float* p, int count)
