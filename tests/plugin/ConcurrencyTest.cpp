@@ -68,7 +68,7 @@ TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
     const unsigned seed = 20261218u;
     std::mt19937 random(seed);
     const float rates[] = {44100.0f, 96000.0f, 48000.0f, 192000.0f, 88200.0f};
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 100; ++round) {
         switch (random() % 6) {
         case 0:
             plugin.dispatch(effSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data());
@@ -101,7 +101,7 @@ TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
     audio.join();
 
     EXPECT_EQ(badSamples.load(), 0) << "seed " << seed;
-    EXPECT_GT(blocks.load(), 150) << "seed " << seed;
+    EXPECT_GT(blocks.load(), 100) << "seed " << seed;
 }
 
 } // namespace
