@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,35 +167,49 @@ TEST(RenderTool, ListingAndHelp) {
 
 struct BadInputCase {
     const char* what;
-    std::vector<std::string> args; // "@" is replaced by the scratch folder
+    std::vector<std::string> args; // "@": the shared input files, "%": the case's output folder
     int status;
     const char* message;
 };
 
-class BadInput : public testing::TestWithParam<BadInputCase> {};
+class BadInput : public testing::TestWithParam<BadInputCase> {
+protected:
+    // The damaged and foreign files every case may use, made once.
+    static void SetUpTestSuite() {
+        std::string dir = std::string(RENDER_WORK_DIR) + "/BadInputFiles";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        writeWav(dir + "/in.wav", noise(1, 8000, 4000, 7));
+        writeWav(dir + "/three.wav", noise(3, 8000, 100, 8));
+        writeBytes(dir + "/text.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+        ToolResult made = runTool({RENDER_GAIN_FIXTURE, "--save-preset", dir + "/good.fxp", "--save-bank",
+                                   dir + "/good.fxb"});
+        ASSERT_EQ(made.status, 0) << describe(made);
+        std::vector<uint8_t> good = readBytes(dir + "/good.fxp");
+        writeBytes(dir + "/truncated.fxp", std::vector<uint8_t>(good.begin(), good.end() - 1));
+        std::vector<uint8_t> badMagic = good;
+        badMagic[0] = 'X';
+        writeBytes(dir + "/badmagic.fxp", badMagic);
+        std::vector<uint8_t> badChunk = good;
+        badChunk[60] = 'X'; // the fixture checks its chunk's tag
+        writeBytes(dir + "/badchunk.fxp", badChunk);
+        std::vector<uint8_t> foreign = good;
+        std::memcpy(foreign.data() + 16, "Othr", 4);
+        writeBytes(dir + "/foreign.fxp", foreign);
+        writeBytes(dir + "/broken.mid",
+                   {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 224, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
+        files = dir;
+    }
+    static std::string files;
+};
 
+std::string BadInput::files;
+
+// In the arguments "@" stands for the shared input files, "%" for the case's own output folder.
 TEST_P(BadInput, IsRefusedWithItsStatusAndLeavesNoOutput) {
     const BadInputCase& c = GetParam();
+    ASSERT_FALSE(files.empty()) << "the shared files were not made";
     std::string dir = scratchFolder();
-
-    writeWav(dir + "/in.wav", noise(1, 8000, 4000, 7));
-    writeWav(dir + "/three.wav", noise(3, 8000, 100, 8));
-    writeBytes(dir + "/text.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
-    ToolResult made = runTool({RENDER_GAIN_FIXTURE, "--save-preset", dir + "/good.fxp", "--save-bank",
-                               dir + "/good.fxb"});
-    ASSERT_EQ(made.status, 0) << describe(made);
-    std::vector<uint8_t> good = readBytes(dir + "/good.fxp");
-    writeBytes(dir + "/truncated.fxp", std::vector<uint8_t>(good.begin(), good.end() - 1));
-    std::vector<uint8_t> badMagic = good;
-    badMagic[0] = 'X';
-    writeBytes(dir + "/badmagic.fxp", badMagic);
-    std::vector<uint8_t> badChunk = good;
-    badChunk[60] = 'X'; // the fixture checks its chunk's tag
-    writeBytes(dir + "/badchunk.fxp", badChunk);
-    std::vector<uint8_t> foreign = good;
-    std::memcpy(foreign.data() + 16, "Othr", 4);
-    writeBytes(dir + "/foreign.fxp", foreign);
-    writeBytes(dir + "/broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 224, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
 
     std::vector<std::string> args;
     for (std::string a : c.args) {
@@ -203,6 +218,8 @@ TEST_P(BadInput, IsRefusedWithItsStatusAndLeavesNoOutput) {
         else if (a == "NOT_A_PLUGIN")
             a = RENDER_NOT_A_PLUGIN;
         else if (!a.empty() && a[0] == '@')
+            a = files + a.substr(1);
+        else if (!a.empty() && a[0] == '%')
             a = dir + a.substr(1);
         args.push_back(a);
     }
@@ -219,43 +236,43 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     testing::Values(
         BadInputCase{"no arguments", {}, 1, "missing the plug-in"},
-        BadInputCase{"unknown option", {"GAIN", "@/in.wav", "@/out.wav", "--loud"}, 1, "unknown option --loud"},
+        BadInputCase{"unknown option", {"GAIN", "@/in.wav", "%/out.wav", "--loud"}, 1, "unknown option --loud"},
         BadInputCase{"output missing", {"GAIN", "@/in.wav"}, 1, "missing the output"},
-        BadInputCase{"value out of 0..1", {"GAIN", "@/in.wav", "@/out.wav", "--set", "Gain=1.5"}, 1, "bad value"},
-        BadInputCase{"value not a number", {"GAIN", "@/in.wav", "@/out.wav", "--set", "Gain=loud"}, 1, "bad value"},
-        BadInputCase{"bad note", {"GAIN", "@/in.wav", "@/out.wav", "--note", "60:1:0.5"}, 1, "bad --note"},
-        BadInputCase{"bad block", {"GAIN", "@/in.wav", "@/out.wav", "--block", "0"}, 1, "--block"},
-        BadInputCase{"input missing", {"GAIN", "@/nothing.wav", "@/out.wav"}, 2, "cannot read"},
-        BadInputCase{"input not audio", {"GAIN", "@/text.txt", "@/out.wav"}, 2, "cannot read"},
-        BadInputCase{"input with three channels", {"GAIN", "@/three.wav", "@/out.wav"}, 2, "3 channels"},
-        BadInputCase{"MIDI file truncated", {"GAIN", "@/in.wav", "@/out.wav", "--midi", "@/broken.mid"}, 2,
+        BadInputCase{"value out of 0..1", {"GAIN", "@/in.wav", "%/out.wav", "--set", "Gain=1.5"}, 1, "bad value"},
+        BadInputCase{"value not a number", {"GAIN", "@/in.wav", "%/out.wav", "--set", "Gain=loud"}, 1, "bad value"},
+        BadInputCase{"bad note", {"GAIN", "@/in.wav", "%/out.wav", "--note", "60:1:0.5"}, 1, "bad --note"},
+        BadInputCase{"bad block", {"GAIN", "@/in.wav", "%/out.wav", "--block", "0"}, 1, "--block"},
+        BadInputCase{"input missing", {"GAIN", "@/nothing.wav", "%/out.wav"}, 2, "cannot read"},
+        BadInputCase{"input not audio", {"GAIN", "@/text.txt", "%/out.wav"}, 2, "cannot read"},
+        BadInputCase{"input with three channels", {"GAIN", "@/three.wav", "%/out.wav"}, 2, "3 channels"},
+        BadInputCase{"MIDI file truncated", {"GAIN", "@/in.wav", "%/out.wav", "--midi", "@/broken.mid"}, 2,
                      "truncated MIDI track"},
-        BadInputCase{"MIDI file missing", {"GAIN", "@/in.wav", "@/out.wav", "--midi", "@/none.mid"}, 2,
+        BadInputCase{"MIDI file missing", {"GAIN", "@/in.wav", "%/out.wav", "--midi", "@/none.mid"}, 2,
                      "cannot read"},
-        BadInputCase{"plug-in missing", {"@/none.so", "@/in.wav", "@/out.wav"}, 3, "cannot load library"},
-        BadInputCase{"plug-in not a library", {"@/text.txt", "@/in.wav", "@/out.wav"}, 3, "cannot load library"},
-        BadInputCase{"library without entry point", {"NOT_A_PLUGIN", "@/in.wav", "@/out.wav"}, 3, "no entry point"},
-        BadInputCase{"unknown parameter name", {"GAIN", "@/in.wav", "@/out.wav", "--set", "Volume=0.5"}, 4,
+        BadInputCase{"plug-in missing", {"@/none.so", "@/in.wav", "%/out.wav"}, 3, "cannot load library"},
+        BadInputCase{"plug-in not a library", {"@/text.txt", "@/in.wav", "%/out.wav"}, 3, "cannot load library"},
+        BadInputCase{"library without entry point", {"NOT_A_PLUGIN", "@/in.wav", "%/out.wav"}, 3, "no entry point"},
+        BadInputCase{"unknown parameter name", {"GAIN", "@/in.wav", "%/out.wav", "--set", "Volume=0.5"}, 4,
                      "unknown parameter 'Volume'"},
-        BadInputCase{"parameter index too high", {"GAIN", "@/in.wav", "@/out.wav", "--set", "2=0.5"}, 4,
+        BadInputCase{"parameter index too high", {"GAIN", "@/in.wav", "%/out.wav", "--set", "2=0.5"}, 4,
                      "no parameter 2"},
-        BadInputCase{"Sondrel's units on another plug-in", {"GAIN", "@/in.wav", "@/out.wav", "--pitch", "3"}, 4,
+        BadInputCase{"Sondrel's units on another plug-in", {"GAIN", "@/in.wav", "%/out.wav", "--pitch", "3"}, 4,
                      "need Sondrel"},
-        BadInputCase{"preset missing", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset", "@/none.fxp"}, 5,
+        BadInputCase{"preset missing", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/none.fxp"}, 5,
                      "cannot read"},
-        BadInputCase{"preset truncated", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset", "@/truncated.fxp"}, 5,
+        BadInputCase{"preset truncated", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/truncated.fxp"}, 5,
                      "truncated chunk"},
-        BadInputCase{"preset corrupt", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset", "@/badmagic.fxp"}, 5,
+        BadInputCase{"preset corrupt", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/badmagic.fxp"}, 5,
                      "not a preset file"},
-        BadInputCase{"chunk refused", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset", "@/badchunk.fxp"}, 5,
+        BadInputCase{"chunk refused", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/badchunk.fxp"}, 5,
                      "refused"},
-        BadInputCase{"preset for another plug-in", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset",
+        BadInputCase{"preset for another plug-in", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset",
                                                     "@/foreign.fxp"}, 5, "made for plug-in 'Othr'"},
-        BadInputCase{"bank given as preset", {"GAIN", "@/in.wav", "@/out.wav", "--load-preset", "@/good.fxb"}, 5,
+        BadInputCase{"bank given as preset", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/good.fxb"}, 5,
                      "is a bank"},
-        BadInputCase{"preset save fails first", {"GAIN", "@/in.wav", "@/out.wav", "--set", "Nope=1",
-                                                 "--save-preset", "@/out.fxp"}, 4, "unknown parameter"},
-        BadInputCase{"output folder missing", {"GAIN", "@/in.wav", "@/no/such/folder/out.wav"}, 6, "cannot write"}),
+        BadInputCase{"preset save fails first", {"GAIN", "@/in.wav", "%/out.wav", "--set", "Nope=1",
+                                                 "--save-preset", "%/out.fxp"}, 4, "unknown parameter"},
+        BadInputCase{"output folder missing", {"GAIN", "@/in.wav", "%/no/such/folder/out.wav"}, 6, "cannot write"}),
     [](const testing::TestParamInfo<BadInputCase>& param) {
         std::string name = param.param.what;
         for (char& ch : name)

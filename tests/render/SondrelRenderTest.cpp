@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/render/AudioFixtures.h"
+#include "tests/render/SmfBuilder.h"
 #include "tests/render/ToolRun.h"
 
 namespace {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{10, 1.0f}, {1, 0.5f}}}),
     [](const testing::TestParamInfo<UnitsCase>& param) { return "case" + std::to_string(param.index); });
 
-TEST(SondrelRender, ShiftsOutsideTheRangeAreRefused) {
+TEST(SondrelRender, ShiftsOutsideTheRangeAndAmbiguousNamesAreRefused) {
     REQUIRE_SONDREL();
     struct Case {
         std::vector<std::string> args;
@@ -85,6 +86,7 @@ TEST(SondrelRender, ShiftsOutsideTheRangeAreRefused) {
         {{"--set", "Range=0", "--pitch", "-2"}, "outside the Range of +-1"},
         {{"--set", "Range=0.85714287", "--pitch", "25"}, "outside the Range of +-24"},
         {{"--set", "Range=1", "--pitch", "1"}, "selects no span"},
+        {{"--set", "NONE=1"}, "is ambiguous (indices 18, 19)"},
     };
     std::string dir = scratchFolder();
     writeWav(dir + "/in.wav", noise(1, 44100, 1000, 5));
@@ -102,12 +104,16 @@ TEST(SondrelRender, NotesSwitchToEightVoicesUnlessConstantModeIsAsked) {
     REQUIRE_SONDREL();
     std::string dir = scratchFolder();
     writeWav(dir + "/in.wav", noise(1, 44100, 4410, 9));
+    SmfTrack bendOnly;
+    bendOnly.event(0, {0xe0, 0x00, 0x50}).end();
+    writeBytes(dir + "/bend.mid", buildSmf(0, 96, {bendOnly}));
     struct Case {
         std::vector<std::string> args;
         float constantOn;
     };
     const Case cases[] = {
         {{}, 1.0f},
+        {{"--midi", dir + "/bend.mid"}, 1.0f}, // pitch bend alone plays no voice of its own
         {{"--note", "60:0:0.05"}, 0.0f},
         {{"--note", "60:0:0.05", "--set", "Constant on=1"}, 1.0f},
         {{"--note", "60:0:0.05", "--set", "11=0.5"}, 0.5f},
@@ -180,5 +186,44 @@ TEST(SondrelRender, CompensatedDryOutputIsTheInput) {
         ASSERT_EQ(out.channels, 2);
         for (size_t i = 0; i < in.samples.size(); ++i)
             ASSERT_EQ(out.samples[i], in.samples[i]) << "rate " << rate << " sample " << i;
+    }
+}
+
+TEST(SondrelRender, ShiftsSoundAtTheirIntervalFromTheStart) {
+    // A 441 Hz tone (100 samples a period at 44.1 kHz) comes out at 441 * 2^(s/12) Hz,
+    // already in the first tenth of a second: the wheels start on their settings.
+    REQUIRE_SONDREL();
+    std::string dir = scratchFolder();
+    const int rate = 44100;
+    writeWav(dir + "/in.wav", sine(1, rate, rate / 2, 441.0, 0.5));
+    struct Case {
+        std::vector<std::string> args;
+        double semitones;
+    };
+    const Case cases[] = {
+        {{"--pitch", "12"}, 12.0},
+        {{"--pitch", "-12"}, -12.0},
+        {{"--pitch", "7"}, 7.0},
+        {{"--pitch", "-2.5"}, -2.5},
+        {{"--set", "Range=0.85714287", "--pitch", "18"}, 18.0},
+        {{"--set", "Range=0.14285715", "--pitch", "2"}, 2.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {kSondrel, dir + "/in.wav", dir + "/out.wav", "--compensate-latency"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolResult r = runTool(args);
+        ASSERT_EQ(r.status, 0) << describe(r);
+        Audio out = readWav(dir + "/out.wav");
+        for (auto [from, to] : {std::pair{0.03, 0.1}, std::pair{0.1, 0.45}}) {
+            int64_t a = int64_t(from * rate), b = int64_t(to * rate);
+            int crossings = 0;
+            for (int64_t f = a + 1; f < b; ++f)
+                crossings += (out.at(f - 1, 0) < 0.0f) != (out.at(f, 0) < 0.0f);
+            double hz = crossings / 2.0 / (to - from);
+            double expected = 441.0 * std::pow(2.0, c.semitones / 12.0);
+            // One crossing more or less over the short window is 1/140 s of error: about 7 Hz.
+            EXPECT_NEAR(hz, expected, 0.015 * expected + 7.0)
+                << c.semitones << " semitones, " << from << " to " << to << " s";
+        }
     }
 }

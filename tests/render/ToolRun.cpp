@@ -18,11 +18,16 @@ extern char** environ;
 
 namespace {
 
+// The program's output with Windows line ends read as plain ones.
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text;
+    for (char c : buffer.str())
+        if (c != '\r')
+            text += c;
+    return text;
 }
 
 std::string captureBase() {

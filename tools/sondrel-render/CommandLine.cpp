@@ -160,6 +160,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments) {
     std::map<std::string, bool*> flags = {
         {"--list", &o.list},
         {"--preserve-formants", &o.preserveFormants},
+        {"--glide", &o.glide},
         {"--compensate-latency", &o.compensateLatency},
         {"--quiet", &o.quiet},
         {"--help", &o.help},
@@ -237,7 +238,8 @@ input's sample rate. Without INPUT and OUTPUT it only lists or saves settings.
 
 Parameters (applied in this order: bank, preset, --set, musician's units,
 program name):
-  --set NAME=VALUE     set a parameter by name (exact, else case-insensitive)
+  --set NAME=VALUE     set a parameter by name (exact, else in any letter case;
+                       a name that several parameters share needs the index)
   --set INDEX=VALUE    set a parameter by index; VALUE is 0 to 1; repeatable
   --list               print index, name, label and value of every parameter
                        (after all settings have been applied)
@@ -251,12 +253,15 @@ Sondrel's musician's units (for the plug-in with uniqueID 'Sdrl'):
   12 or 24 semitones. A shift off the Snap grid (not a whole semitone, or an
   odd number of semitones with the 24-semitone Range, whose grid is 2) turns
   that wheel's Snap off (Snap, or Snap timbre for the formant wheel).
+  The wheels start the render standing on their settings (the program is
+  selected again once everything is set, which parks them);
+  --glide          let them glide there from the centre as in a live host
 
 MIDI:
   --note NOTE:START:END  play MIDI NOTE from START to END seconds; repeatable
   --midi FILE.mid        play a Standard MIDI File: notes and pitch bend,
                          with its tempo map
-  With notes or a MIDI file, Sondrel's "Constant on" (parameter 11) is turned
+  When notes are played, Sondrel's "Constant on" (parameter 11) is turned
   off so that every held note plays a voice of its own (up to eight); set it
   yourself with --set 11=1 to keep constant mode. Events are sent before the
   block in which they fall; blocks are split at event times.

@@ -41,6 +41,7 @@ struct RenderOptions {
     std::optional<double> formantSemitones;
     std::optional<double> mixPercent;
     bool preserveFormants = false;
+    bool glide = false; // let the wheels glide from the centre instead of starting on their settings
 
     std::vector<NoteSpec> notes;
     std::string midiPath;

@@ -123,17 +123,20 @@ int PluginSession::resolveParameter(const std::string& key, bool byIndex, int in
         return index;
     }
     std::vector<ParameterInfo> list = parameters();
-    for (const ParameterInfo& p : list)
-        if (p.name == key)
-            return p.index; // the first of equal names; names are what the plug-in says
     std::vector<int> matches;
     for (const ParameterInfo& p : list)
-        if (lowerCase(p.name) == lowerCase(key))
+        if (p.name == key)
             matches.push_back(p.index);
+    if (matches.empty())
+        for (const ParameterInfo& p : list)
+            if (lowerCase(p.name) == lowerCase(key))
+                matches.push_back(p.index);
     if (matches.size() == 1)
         return matches[0];
     if (matches.size() > 1)
-        throw RenderError(ExitCode::parameter, "parameter name '" + key + "' is ambiguous; use its index");
+        throw RenderError(ExitCode::parameter, "parameter name '" + key + "' is ambiguous (indices " +
+                                                   std::to_string(matches[0]) + ", " + std::to_string(matches[1]) +
+                                                   (matches.size() > 2 ? ", ..." : "") + "); use its index");
     throw RenderError(ExitCode::parameter, "unknown parameter '" + key + "' (see --list)");
 }
 

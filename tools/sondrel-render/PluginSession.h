@@ -36,8 +36,8 @@ public:
     std::string programName();
     void setProgramName(const std::string& name);
 
-    // Index of a parameter given as "7" or by name (exact match first, then a
-    // unique case-insensitive one). Throws RenderError(parameter).
+    // Index of a parameter given as "7" or by name (a unique exact match, else
+    // a unique case-insensitive one). Throws RenderError(parameter).
     int resolveParameter(const std::string& key, bool byIndex, int index);
 
     // Throw RenderError(preset) for unreadable, corrupt or foreign files.

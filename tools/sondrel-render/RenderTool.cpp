@@ -34,7 +34,7 @@ std::vector<TimedMidiMessage> gatherMidi(const RenderOptions& options) {
     return messages;
 }
 
-void applySettings(PluginSession& session, const RenderOptions& options, bool playsMidi) {
+void applySettings(PluginSession& session, const RenderOptions& options, bool playsNotes) {
     if (!options.loadBank.empty())
         session.loadBank(options.loadBank);
     if (!options.loadPreset.empty())
@@ -53,7 +53,7 @@ void applySettings(PluginSession& session, const RenderOptions& options, bool pl
         constantModeGiven = constantModeGiven || index == sondrel_parameters::constantOn;
     }
     // Notes play voices of their own unless the user asked for constant mode.
-    if (sondrel && playsMidi && !constantModeGiven)
+    if (sondrel && playsNotes && !constantModeGiven)
         session.plugin().setParameter(sondrel_parameters::constantOn, 0.0f);
 
     if (options.usesMusicianUnits()) {
@@ -70,6 +70,20 @@ void applySettings(PluginSession& session, const RenderOptions& options, bool pl
     }
     if (options.programName)
         session.setProgramName(*options.programName);
+    // Selecting the program again parks Sondrel's wheels on their targets, so
+    // the render starts at the settings instead of gliding there from the centre.
+    if (sondrel && !options.glide)
+        session.plugin().dispatch(effSetProgram, 0, session.plugin().dispatch(effGetProgram));
+}
+
+// Library messages may carry their own line ends (Windows system texts do); keep one line.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 double decibels(float peak) { return peak > 0.0f ? 20.0 * std::log10(double(peak)) : -INFINITY; }
@@ -80,11 +94,13 @@ int run(const RenderOptions& options, std::FILE* out) {
     if (options.rendering())
         input = std::make_unique<AudioFileReader>(options.inputPath);
     std::vector<TimedMidiMessage> midi = gatherMidi(options);
-    bool playsMidi = !midi.empty() || !options.midiPath.empty();
+    bool playsNotes = false;
+    for (const TimedMidiMessage& m : midi)
+        playsNotes = playsNotes || ((m.bytes[0] & 0xf0) == 0x90 && m.bytes[2] != 0);
 
     double sampleRate = input ? double(input->sampleRate()) : kListingSampleRate;
     PluginSession session(options.pluginPath, sampleRate, options.blockSize);
-    applySettings(session, options, playsMidi);
+    applySettings(session, options, playsNotes);
 
     if (options.list)
         std::fputs(formatParameterList(session.parameters(), session.programName()).c_str(), out);
@@ -131,10 +147,10 @@ int runRenderTool(const std::vector<std::string>& arguments, std::FILE* out, std
     try {
         return run(parsed.options, out);
     } catch (const RenderError& e) {
-        std::fprintf(err, "sondrel-render: %s\n", e.what());
+        std::fprintf(err, "sondrel-render: %s\n", oneLine(e.what()).c_str());
         return int(e.code());
     } catch (const std::exception& e) {
-        std::fprintf(err, "sondrel-render: internal error: %s\n", e.what());
+        std::fprintf(err, "sondrel-render: internal error: %s\n", oneLine(e.what()).c_str());
         return int(ExitCode::internal);
     }
 }
