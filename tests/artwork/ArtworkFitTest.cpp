@@ -151,7 +151,7 @@ TEST(ArtworkFit, PointerFramesMeetBothRingsOfTheSkinWithoutSeams) {
                 for (int x = 0; x < art::ringFrameW; ++x) {
                     const Rgba& under = skin.at(left + x, art::wheelTop + y);
                     const int d = channelDifference(over(frame.at(x, y), under), under);
-                    if (std::hypot(x + 0.5 - px, y + 0.5 - py) > 16.0)
+                    if (std::hypot(x + 0.5 - px, y + 0.5 - py) > 20.0)   // past the light the pointer spills
                         worst = std::max(worst, d);
                     else if (d > 20)
                         ++changedNearPointer;
@@ -172,7 +172,7 @@ TEST(ArtworkFit, TicksSitAtTheLabelledValuesOfEachRange) {
             for (int v = -s.halfSpan; v <= s.halfSpan; v += s.labelStep) {
                 const double t = (v + s.halfSpan) / span;
                 // a quarter of a label step away from a tick there is plain face (minor ticks, if
-                // any, sit at half steps)
+                // any, sit at half steps, or at tenths on the +-1 scale)
                 const double quarter = s.labelStep / span / 4.0;
                 auto brightness = [&](double tt) {
                     int best = 0;

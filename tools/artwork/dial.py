@@ -55,8 +55,9 @@ def bezel():
     albedo = np.where(in_groove[..., None], floor, metal)
     # circular brushing throws a streak of light across the top and bottom of the ring
     streak = np.exp(-(np.cos(th) ** 2) / 0.10) * (1.0 + 0.35 * grain)
-    rgb = shading.lit(h, S, albedo, ambient=0.45, diffuse=0.65, specular=0.30, shininess=18.0)
-    rgb = rgb + np.where(in_groove, 0.02, 0.16)[..., None] * streak[..., None]
+    gloss = np.where(in_groove, 0.25, 1.0)
+    rgb = shading.lit(h, S, albedo, ambient=0.45, diffuse=0.65, specular=0.30, shininess=18.0, gloss=gloss)
+    rgb = rgb + np.where(in_groove, 0.012, 0.16)[..., None] * streak[..., None]
     cover = shading.smoothstep(FACE_R - 0.35, FACE_R + 0.35, r) * (1.0 - shading.smoothstep(BEZEL_OUT - 0.5, BEZEL_OUT, r))
     return layer.downsample(layer.from_rgb(rgb, cover), S).astype(np.float32)
 
@@ -81,13 +82,15 @@ def scale_marks(half_span, step):
     """Numbers and ticks of one Range setting, on a transparent local canvas."""
     cv = layer.Canvas(SIZE, SIZE)
     ctx = cv.ctx
-    minor = step / 2.0 if half_span <= 6 or step == 2 else 0.0
+    # minor ticks: tenths on the narrowest scale, half steps up to +-6 and on the +-24 scale
+    minor = 0.1 if half_span == 1 else (step / 2.0 if half_span <= 6 or step == 2 else 0.0)
     count = int(round(2 * half_span / (minor or step)))
     for i in range(count + 1):
         v = -half_span + i * (minor or step)
         major = abs(v / step - round(v / step)) < 1e-6
+        half = abs(v * 2 - round(v * 2)) < 1e-6
         a = math.radians(scale_angle((v + half_span) / (2.0 * half_span)))
-        r0 = TICK_IN if major else TICK_IN + 1.8
+        r0 = TICK_IN if major else TICK_IN + (1.0 if half else 2.2)
         ctx.new_path()
         ctx.move_to(C + r0 * math.cos(a), C + r0 * math.sin(a))
         ctx.line_to(C + TICK_OUT * math.cos(a), C + TICK_OUT * math.sin(a))
@@ -134,7 +137,7 @@ def pointer(t):
     ctx.clip()
     amber = layout.PALETTE["amber"]
     mid = (GROOVE_IN + GROOVE_OUT) / 2.0
-    for width, alpha in ((22.0, 0.05), (14.0, 0.08), (9.0, 0.12), (5.5, 0.2)):
+    for width, alpha in ((26.0, 0.06), (16.0, 0.10), (10.0, 0.16), (6.5, 0.25)):
         ctx.new_path()
         ctx.arc(C, C, mid, a - width / 2.0 / mid, a + width / 2.0 / mid)
         ctx.set_line_width(GROOVE_OUT - GROOVE_IN)
@@ -142,7 +145,7 @@ def pointer(t):
         ctx.stroke()
     ux, uy = math.cos(a), math.sin(a)
     vx, vy = -uy, ux
-    for half, colour in ((1.5, (*amber, 1.0)), (0.55, (1.0, 0.93, 0.78, 1.0))):
+    for half, colour in ((1.9, (*amber, 1.0)), (0.7, (1.0, 0.93, 0.78, 1.0))):
         r0, r1 = GROOVE_IN + 1.2, GROOVE_OUT - 1.2
         ctx.new_path()
         ctx.move_to(C + r0 * ux + half * 0.7 * vx, C + r0 * uy + half * 0.7 * vy)

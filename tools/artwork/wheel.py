@@ -46,7 +46,7 @@ def _height(r, th, turn):
     # raised rim: chamfer, then the knurled band, then the rounded outer edge
     h = np.where(r > FACE_R, 4.0 + 1.2 * shading.smoothstep(FACE_R, RIM_IN, r), h)
     tooth = np.abs(((local * TEETH / (2 * math.pi)) % 1.0) - 0.5) * 2.0     # 0 at crest .. 1 in groove
-    knurl = 5.2 - 1.0 * tooth
+    knurl = 5.2 - 0.75 * np.sin(0.5 * math.pi * tooth)   # rounded ridges
     h = np.where((r >= RIM_IN) & (r < KNURL_OUT), np.minimum(knurl, 5.2), h)
     t = np.clip((r - KNURL_OUT) / (EDGE_R - KNURL_OUT), 0.0, 1.0)
     h = np.where(r >= KNURL_OUT, 4.7 * np.sqrt(np.clip(1.0 - t * t, 0.0, 1.0)), h)
