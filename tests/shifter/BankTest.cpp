@@ -180,6 +180,7 @@ TEST(BankModes, ConstantModeRunsVoiceZeroOnly)
     b.constantMode(true);
     b.engine.voiceCount = 3;
     b.engine.voices[0].gain = -5.0f; // gain is not used in constant mode
+    SCOPED_TRACE("noise seed 1");
     const auto x = testsignal::whiteNoise(3 * 2048, 1);
     const auto y = b.run(x);
     EXPECT_GT(testsignal::rms(y, 2048, y.size()), 0.1);
@@ -192,6 +193,7 @@ TEST(BankModes, VoiceListWithNoVoicesIsSilent)
     fixture::Bank b;
     b.constantMode(false);
     b.engine.voiceCount = 0;
+    SCOPED_TRACE("noise seed 2");
     for (float y : b.run(testsignal::whiteNoise(4096, 2))) ASSERT_EQ(y, 0.0f);
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_EQ(voice->inputPos, 0);
 }
@@ -236,6 +238,7 @@ TEST(BankModes, RestartPendingClearsTheRingsBeforeTheFrame)
     b.engine.voiceCount = 2;
     b.engine.voices[0].gain = 1.0f;
     b.engine.voices[1].gain = 1.0f;
+    SCOPED_TRACE("noise seed 9");
     b.run(testsignal::whiteNoise(3 * 2048 + 5, 9));
     b.engine.voices[1].restartPending = 1;
     b.frame(0.25f);
@@ -269,6 +272,7 @@ TEST(BankMemory, ProcessingNeverAllocates)
     const std::size_t setUpStart = allocationCounter::count();
     b.bank.setSampleRate();
     ASSERT_GT(allocationCounter::count(), setUpStart) << "the allocation hook is not in place";
+    SCOPED_TRACE("noise seed 77");
     const auto x = testsignal::whiteNoise(6 * 2048, 77);
     double sum = 0.0; // keeps the work observable
     const std::size_t before = allocationCounter::count();
@@ -313,6 +317,7 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
         entry.gain = 1.0f;
         entry.restartPending = 1;
     }
+    SCOPED_TRACE("noise seed 4");
     const auto x = testsignal::whiteNoise(3 * 2048, 4);
     b.run(x, 3.0f);
     for (const MidiVoice& entry : b.engine.voices) EXPECT_EQ(entry.restartPending, 0);

@@ -124,6 +124,7 @@ TEST(EngineBank, ProcessBlockNeverAllocates)
     engine.storeParameter(10, 1.0f);
     engine.storeParameter(0, 0.8f); // pitch wheel up
     engine.storeParameter(12, 0.3f);
+    SCOPED_TRACE("noise seeds 558, 559");
     const Stereo in = noise(6 * 2048, 558);
     Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.right.size())};
     const std::size_t before = allocationCounter::count();

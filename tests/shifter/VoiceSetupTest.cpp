@@ -140,6 +140,7 @@ TEST(VoiceReset, ClearsSignalStateButKeepsPhasorsAndPositions)
 {
     auto voice = fixture::makeVoice(44100.0f);
     const int n = voice->fftSize, h = n / 2;
+    SCOPED_TRACE("noise seed 11");
     fixture::stream(*voice, testsignal::whiteNoise(3 * n + 77, 11), 1.0f);
     const std::vector<float> phasors(voice->synthPhasor[0], voice->synthPhasor[0] + n);
     const int inputPos = voice->inputPos, outputPos = voice->outputPos;
@@ -161,6 +162,7 @@ TEST(VoiceRestart, SilencesTheRingsOnly)
 {
     auto voice = fixture::makeVoice(44100.0f);
     const int n = voice->fftSize;
+    SCOPED_TRACE("noise seed 12");
     const auto noise = testsignal::whiteNoise(2 * (3 * n + 77), 12);
     std::vector<float> out(2);
     for (std::size_t t = 0; t + 1 < noise.size(); t += 2) voice->processFrame(&noise[t], out.data(), 2);

@@ -146,6 +146,7 @@ TEST(VoiceStreaming, LowestRatioIsSilent)
 {
     auto voice = fixture::makeVoice(44100.0f);
     const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    SCOPED_TRACE("noise seed 99");
     const auto x = testsignal::whiteNoise(8 * n, 99);
     const auto y = fixture::stream(*voice, x, 1e-10f);
     EXPECT_EQ(voice->analysisHop, 31);
@@ -159,6 +160,7 @@ TEST(VoiceStreaming, OneChannelTouchesOnlyChannelZero)
 {
     auto voice = fixture::makeVoice(44100.0f);
     const int n = voice->fftSize;
+    SCOPED_TRACE("noise seed 5");
     const auto x = testsignal::whiteNoise(static_cast<std::size_t>(4 * n), 5);
     float out[2] = {0.0f, 123.0f};
     bool sounded = false;
@@ -192,6 +194,7 @@ TEST(VoiceStreaming, StereoChannelsAreShiftedIndependently)
     // Left noise, right silence: the right output stays exactly silent.
     auto voice = fixture::makeVoice(44100.0f);
     const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    SCOPED_TRACE("noise seed 8");
     const auto x = testsignal::whiteNoise(6 * n, 8);
     double left = 0.0;
     for (float sample : x) {
