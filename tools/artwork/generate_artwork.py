@@ -90,6 +90,7 @@ def main():
         preview.frame_sheet(images[103], 168, [0, 1, 2, 3, 16, 32, 48, 64, 96, 127], 5)))
     pngio.write_png(os.path.join(DOCS, "knob_frames.png"), layer.to_rgba8(
         preview.frame_sheet(images[104], 35, list(range(0, 97, 8)) + [96], 13)))
+    pngio.write_png(os.path.join(DOCS, "parts.png"), layer.to_rgba8(preview.parts_sheet(images)))
     print("wrote %d images to %s" % (len(images), RESOURCES))
 
 

@@ -78,3 +78,22 @@ def frame_sheet(strip, frame_h, indices, columns, background=(0.12, 0.13, 0.15))
         y = pad + (n // columns) * (frame_h + pad)
         layer.over(out, _frame(strip, k, frame_h), x, y)
     return out
+
+
+def parts_sheet(images, background=(0.12, 0.13, 0.15)):
+    """Every state of the buttons, the lamp lit over its unlit skin, the glyph sheets and the
+    keyboard sprites, side by side at their own size, for review."""
+    pad = 8
+    parts = [images[n] for n in (115, 123, 128, 126, 127, 124, 106, 120, 108, 107, 121, 109, 119)]
+    l, t, r, b = layout.LAMP_RECT
+    lit = images[101][t:b, l:r].copy()
+    layer.over(lit, images[124])
+    parts.insert(6, lit)
+    width = sum(p.shape[1] for p in parts) + pad * (len(parts) + 1)
+    height = max(p.shape[0] for p in parts) + 2 * pad
+    out = layer.solid(width, height, background)
+    x = pad
+    for p in parts:
+        layer.over(out, p, x, pad)
+        x += p.shape[1] + pad
+    return out
