@@ -46,6 +46,30 @@ TEST(VoiceStreaming, RatioOneDelaysNoiseByExactlyTheFrameSize)
     EXPECT_LT(residualDb, -30.0);
 }
 
+// The larger frames of the higher rates keep the same contract: the input
+// leaves exactly N samples later, scaled by 1.04.
+TEST(VoiceStreaming, RatioOneLatencyAtEveryFrameSize)
+{
+    for (float rate : {48000.0f, 96000.0f, 192000.0f}) {
+        const uint32_t seed = 900 + static_cast<uint32_t>(rate / 1000.0f);
+        SCOPED_TRACE(testing::Message() << "rate " << rate << ", noise seed " << seed);
+        auto voice = fixture::makeVoice(rate);
+        const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+        const auto x = testsignal::whiteNoise(6 * n, seed);
+        const auto y = fixture::stream(*voice, x, 1.0f);
+        double residual = 0.0, energy = 0.0;
+        for (std::size_t t = 3 * n; t < x.size(); ++t) {
+            const double e = y[t] - kRatioOneGain * x[t - n];
+            residual += e * e;
+            energy += kRatioOneGain * kRatioOneGain * x[t - n] * x[t - n];
+        }
+        const double residualDb = 10.0 * std::log10(residual / energy);
+        std::printf("rate %.0f, N %zu: residual against the input delayed by N and scaled by 1.04: %.1f dB\n",
+                    static_cast<double>(rate), n, residualDb);
+        EXPECT_LT(residualDb, -30.0);
+    }
+}
+
 struct ToneCase {
     float ratio;
     double expectedFrequency; // cycles per sample
