@@ -103,14 +103,16 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         }
 
         float in[2] = {0.0f, 0.0f};
-        float peak = inputPeak.load(relaxed);
+        const float peakBefore = inputPeak.load(relaxed);
+        float peak = peakBefore;
         for (int ch = 0; ch < inputCount; ++ch) {
             in[ch] = inputs[ch][t];
             const float level = in[ch] < 0.0f ? -in[ch] : in[ch];
             if (level > peak)
                 peak = level;
         }
-        inputPeak.store(peak, relaxed);
+        if (peak != peakBefore) // only raise it: the editor lowers it meanwhile
+            inputPeak.store(peak, relaxed);
         if (inputCount == 1)
             in[1] = in[0];
 

@@ -84,6 +84,58 @@ TEST(BlockProcessing, DryPathIsTheInputDelayedByTheLatencyForAnyBlockSize) {
     }
 }
 
+// The whole path, wet and dry, with gliding and swinging wheels and MIDI
+// voices: the same output bits whatever the host's block size.
+TEST(BlockProcessing, WholePathIsIndependentOfTheBlockSize) {
+    const uint32_t seed = 4242;
+    const std::vector<float> left = noise(9000, seed), right = noise(9000, seed + 1);
+    for (float constantOn : {1.0f, 0.0f}) {
+        std::vector<float> reference;
+        for (int blockSize : {9000, 1, 64, 512, 0}) {
+            auto engine = preparedEngine();
+            engine->storeParameter(11, constantOn);
+            engine->storeParameter(1, 0.6f);
+            engine->storeParameter(0, 0.8f);
+            engine->storeParameter(12, 0.3f);
+            engine->storeParameter(4, 0.4f);
+            engine->storeParameter(10, 1.0f);
+            engine->noteOn(64);
+            engine->noteOn(55);
+            std::vector<float> output;
+            std::mt19937 sizes(seed + 2);
+            for (size_t at = 0; at < left.size();) {
+                size_t frames = blockSize > 0 ? static_cast<size_t>(blockSize) : 1 + sizes() % 700;
+                frames = std::min(frames, left.size() - at);
+                const auto out = runBlock(*engine,
+                                          {std::vector<float>(left.begin() + static_cast<long>(at),
+                                                              left.begin() + static_cast<long>(at + frames)),
+                                           std::vector<float>(right.begin() + static_cast<long>(at),
+                                                              right.begin() + static_cast<long>(at + frames))},
+                                          2);
+                for (size_t t = 0; t < frames; ++t) {
+                    output.push_back(out[0][t]);
+                    output.push_back(out[1][t]);
+                }
+                at += frames;
+            }
+            if (reference.empty()) {
+                // The wet signal is really there: the output is not just the dry share.
+                const int n = engine->bank->fftSize;
+                int wetFrames = 0;
+                for (size_t t = static_cast<size_t>(n); t < left.size(); ++t)
+                    wetFrames += output[2 * t] != (1.0f - 0.6f) * left[t - n];
+                ASSERT_GT(wetFrames, 3000) << (constantOn != 0.0f ? "constant mode" : "eight voices");
+                reference = output;
+                continue;
+            }
+            for (size_t i = 0; i < output.size(); ++i)
+                ASSERT_EQ(bitsOf(output[i]), bitsOf(reference[i]))
+                    << "block size " << blockSize << " frame " << i / 2 << " channel " << i % 2 << " seed " << seed
+                    << (constantOn != 0.0f ? " constant mode" : " eight voices");
+        }
+    }
+}
+
 TEST(BlockProcessing, TwoInputsOneOutputWritesOnlyTheFirstAndMetersBoth) {
     auto engine = preparedEngine();
     engine->storeParameter(1, 0.0f);
