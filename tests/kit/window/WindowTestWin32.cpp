@@ -58,9 +58,9 @@ struct Win32HostFixture : ::testing::Test {
         RegisterClassA(&wc);
         parent = CreateWindowExA(0, wc.lpszClassName, "host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
                                  nullptr, wc.hInstance, nullptr);
-        // The host's own window failing is no fault of the kit: this process
-        // has no window system (seen with 32-bit Wine lacking its X11 driver).
-        if (!parent) GTEST_SKIP() << "the test host cannot create a window here (error " << GetLastError() << ")";
+        // Fails when the process has no window system (run-windowed.sh gives
+        // it a display and a Wine session of its own).
+        ASSERT_NE(parent, nullptr) << "the test host cannot create a window (error " << GetLastError() << ")";
         pump(50);
     }
 
