@@ -1,5 +1,6 @@
 // The same render through the Linux module and through the 32-bit Windows DLL
-// (the win32 sondrel-render.exe under Wine) gives the same audio.
+// (the win32 sondrel-render.exe under Wine) gives the same audio; likewise the
+// 64-bit DLL.
 //
 // Why they can differ at all: both builds compute in SSE single precision
 // (no x87), with the same compiler version, no fused multiply-add and no
@@ -55,15 +56,24 @@ Audio voiceLike(int channels, int rate, int64_t frames) {
 
 } // namespace
 
-TEST(CrossPlatform, LinuxModuleAndWin32DllRenderAlike) {
+struct WindowsBuild {
+    const char* name;
+    const char* dir;
+    const char* dll;
+};
+
+class CrossPlatform : public testing::TestWithParam<WindowsBuild> {};
+
+TEST_P(CrossPlatform, LinuxModuleAndWindowsDllRenderAlike) {
+    const WindowsBuild& build = GetParam();
     const std::string sondrel = RENDER_SONDREL_MODULE;
-    const std::string winDir = RENDER_WIN32_BUILD_DIR;
+    const std::string winDir = build.dir;
     const std::string winTool = winDir + "/tools/sondrel-render/sondrel-render.exe";
-    const std::string winDll = winDir + "/plugin/Sondrel.dll";
+    const std::string winDll = winDir + "/plugin/" + build.dll;
     if (sondrel.empty() || !fileExists(sondrel))
         GTEST_SKIP() << "the Sondrel module is not part of this build";
     if (!fileExists(winTool) || !fileExists(winDll))
-        GTEST_SKIP() << "no win32 build at " << winDir << " (needs " << winTool << " and " << winDll
+        GTEST_SKIP() << "no " << build.name << " build at " << winDir << " (needs " << winTool << " and " << winDll
                      << "; scripts/build.sh builds it)";
 
     std::string dir = scratchFolder();
@@ -88,12 +98,12 @@ TEST(CrossPlatform, LinuxModuleAndWin32DllRenderAlike) {
         ToolResult linuxRun = runTool(linuxArgs);
         ASSERT_EQ(linuxRun.status, 0) << c.what << "\n" << describe(linuxRun);
 
-        std::vector<std::string> wineArgs = {winTool, winDll, dir + "/in.wav", dir + "/win32.wav"};
+        std::vector<std::string> wineArgs = {winTool, winDll, dir + "/in.wav", dir + "/windows.wav"};
         wineArgs.insert(wineArgs.end(), tail.begin(), tail.end());
         ToolResult wineRun = runProgram(RENDER_WINE_RUN, wineArgs);
         ASSERT_EQ(wineRun.status, 0) << c.what << "\n" << describe(wineRun);
 
-        Audio a = readWav(dir + "/linux.wav"), b = readWav(dir + "/win32.wav");
+        Audio a = readWav(dir + "/linux.wav"), b = readWav(dir + "/windows.wav");
         ASSERT_EQ(a.channels, c.channels);
         ASSERT_EQ(b.channels, c.channels);
         ASSERT_EQ(a.frames(), in.frames());
@@ -107,11 +117,20 @@ TEST(CrossPlatform, LinuxModuleAndWin32DllRenderAlike) {
                 maxDiff = d, worst = i;
             peak = std::max(peak, std::fabs(double(a.samples[i])));
         }
-        std::printf("[ measured ] %s: max |linux - win32| = %.3g at sample %zu, %zu of %zu samples differ, peak %.3f\n",
-                    c.what, maxDiff, worst, differing, a.samples.size(), peak);
+        std::printf("[ measured ] %s, %s: max |linux - windows| = %.3g at sample %zu, %zu of %zu samples differ, "
+                    "peak %.3f\n",
+                    build.name, c.what, maxDiff, worst, differing, a.samples.size(), peak);
         EXPECT_GT(peak, 0.01) << c.what << ": the render is silent, nothing was compared";
         EXPECT_LE(maxDiff, kTolerance) << c.what << " at sample " << worst;
     }
 }
+
+// The 32-bit DLL is the one that matters (calling convention, x87 versus SSE); the 64-bit one comes free.
+INSTANTIATE_TEST_SUITE_P(Builds, CrossPlatform,
+                         testing::Values(WindowsBuild{"win32", RENDER_WIN32_BUILD_DIR, "Sondrel.dll"},
+                                         WindowsBuild{"win64", RENDER_WIN64_BUILD_DIR, "Sondrel64.dll"}),
+                         [](const testing::TestParamInfo<WindowsBuild>& param) {
+                             return std::string(param.param.name);
+                         });
 
 #endif

@@ -88,9 +88,9 @@ TEST(MidiFile, DamagedFilesAreRefusedWithAReason) {
     cases[2].bytes[9] = 3;
     cases[3].bytes[12] = 0, cases[3].bytes[13] = 0;
 
-    auto trackOf = [](std::initializer_list<uint8_t> events) {
+    auto trackOf = [](std::vector<uint8_t> events) {
         SmfTrack bad;
-        bad.data = events;
+        bad.data = std::move(events);
         return buildSmf(0, 96, {bad});
     };
     cases.push_back({"data byte first", trackOf({0x00, 0x40, 0x40}), "data byte without a status"});

@@ -1,6 +1,7 @@
 // sondrel-render driven as a program against the gain fixture: a delayed gain
 // (64 frames, output = 2 * Gain * input), gated by held MIDI notes when Gate is on.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
@@ -294,4 +295,34 @@ TEST(RenderTool, FailedRunLeavesAnExistingOutputUntouched) {
     ASSERT_EQ(ok.status, 0) << describe(ok);
     EXPECT_EQ(readWav(dir + "/out.wav").frames(), 800) << "a successful run replaces it";
     EXPECT_EQ(leftoverTemporaries(dir), std::vector<std::string>{});
+}
+
+TEST(RenderTool, IntegerOutputFormatsSaturateInsteadOfWrapping) {
+    // Gain 1 doubles a 0.75 sine: peaks of 1.5 that 16- and 24-bit files must clip, not wrap round.
+    std::string dir = scratchFolder();
+    Audio in = sine(1, 8000, 800, 200.0, 0.75);
+    writeWav(dir + "/in.wav", in);
+    const struct {
+        const char* format;
+        int subtype;
+        float peak;
+    } cases[] = {{"float", SF_FORMAT_FLOAT, 1.5f}, {"pcm16", SF_FORMAT_PCM_16, 1.0f}, {"pcm24", SF_FORMAT_PCM_24, 1.0f}};
+    for (const auto& c : cases) {
+        ToolResult r = runTool({RENDER_GAIN_FIXTURE, dir + "/in.wav", dir + "/out.wav", "--set", "Gain=1",
+                                "--compensate-latency", "--output-format", c.format});
+        ASSERT_EQ(r.status, 0) << describe(r);
+        SF_INFO info = {};
+        SNDFILE* file = sf_open((dir + "/out.wav").c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | c.subtype) << c.format;
+        Audio out = readWav(dir + "/out.wav");
+        ASSERT_EQ(out.frames(), in.frames());
+        float peak = 0.0f;
+        for (int64_t f = 0; f < out.frames(); ++f) {
+            peak = std::max(peak, std::fabs(out.at(f, 0)));
+            ASSERT_GE(out.at(f, 0) * in.at(f, 0), 0.0f) << c.format << ": sign flipped at frame " << f;
+        }
+        EXPECT_NEAR(peak, c.peak, 1e-3) << c.format;
+    }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -38,7 +39,9 @@ std::string captureBase() {
 #else
     long pid = long(getpid());
 #endif
-    return std::string(RENDER_WORK_DIR) + "/capture-" + std::to_string(pid) + "-" + std::to_string(counter++);
+    char name[64];
+    std::snprintf(name, sizeof name, "/capture-%ld-%d", pid, counter++);
+    return std::string(RENDER_WORK_DIR) + name;
 }
 
 #ifdef _WIN32
@@ -77,8 +80,10 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
     ToolResult result;
 #ifdef _WIN32
     std::string commandLine = quoteArgument(program);
-    for (const std::string& a : arguments)
-        commandLine += " " + quoteArgument(a);
+    for (const std::string& a : arguments) {
+        commandLine += ' ';
+        commandLine += quoteArgument(a);
+    }
     HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
