@@ -120,7 +120,8 @@ TEST(ArtworkFit, PointerFrame48IsMirrorSymmetric) {
     // Mirror axis x = 133 (pixel-edge coordinates), so column x pairs with 265 - x. The bezel is
     // computed from mirrored samples and matches exactly; the pointer's outline is rasterised on a
     // sub-pixel grid that is not mirror-symmetric, which moves its antialiased edge pixels by a few
-    // levels. Allow 8 levels on any channel and a mean well under one level.
+    // levels (2 at most on 68 pixels when this was written). Allow 4 levels on any channel and a
+    // mean far under one level; a pointer off the axis by one pixel breaks both by far.
     const PngImage frame = resource(102).rows(48 * art::ringFrameH, art::ringFrameH);
     ASSERT_EQ(frame.width, art::ringFrameW);
     int worst = 0;
@@ -131,8 +132,8 @@ TEST(ArtworkFit, PointerFrame48IsMirrorSymmetric) {
             worst = std::max(worst, d);
             sum += d;
         }
-    EXPECT_LE(worst, 8);
-    EXPECT_LT(sum / (frame.height * 266.0), 0.05);
+    EXPECT_LE(worst, 4);
+    EXPECT_LT(sum / (frame.height * 266.0), 0.02);
 }
 
 TEST(ArtworkFit, PointerFramesMeetBothRingsOfTheSkinWithoutSeams) {

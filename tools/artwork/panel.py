@@ -27,7 +27,9 @@ def brushed_panel():
     fine = rng.standard_normal((H, W)) * 0.25
     y = (np.arange(H) + 0.5)[:, None] / H
     base = np.array([0.118, 0.128, 0.150])
-    level = 1.0 + 0.16 * noise + 0.03 * fine + 0.10 * (0.5 - y)
+    x = (np.arange(W) + 0.5)[None, :] / W
+    vignette = 1.0 - 0.22 * ((2 * x - 1) ** 2 * 0.6 + (2 * y - 1) ** 2 * 0.4) ** 1.5
+    level = (1.0 + 0.16 * noise + 0.03 * fine + 0.10 * (0.5 - y)) * vignette
     rgb = base * level[..., None]
     # the panel's own bevelled edge
     rgb[0, :] += 0.10
