@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -201,12 +202,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// Xlib's default error handler ends the process; a stale or wrong parent id
+// from a host must not. While our window is made, errors are only recorded.
+// The handler is process-wide, so it is in place only for these few calls.
+std::atomic<bool> creationFailed{false};
+int recordError(Display*, XErrorEvent*) {
+    creationFailed.store(true);
+    return 0;
+}
+
+} // namespace
+
 std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, int width, int height, WindowEvents& events) {
     if (parent == nullptr || width <= 0 || height <= 0) return createHeadlessWindow();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return createHeadlessWindow();
+    creationFailed.store(false);
+    XErrorHandler previous = XSetErrorHandler(&recordError);
     auto window = std::make_unique<X11Window>(display, ::Window(reinterpret_cast<uintptr_t>(parent)), width, height,
-                                              events);
-    if (!window->usable()) return createHeadlessWindow();
+                                              events); // ends with XSync: every error has arrived
+    const bool failed = creationFailed.load() || !window->usable();
+    if (failed) window.reset(); // destroys what was made, still under our handler
+    XSetErrorHandler(previous);
+    if (failed) return createHeadlessWindow();
     return window;
 }

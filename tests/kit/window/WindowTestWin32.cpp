@@ -159,4 +159,12 @@ TEST_F(Win32HostFixture, OpeningTwiceReplacesTheWindowAndCloseRemovesIt) {
     idle(2);
 }
 
+TEST_F(Win32HostFixture, ABadParentWindowFallsBackWithoutAWindow) {
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7ffffff0))), 1);
+    idle(2);
+    plugin->dispatch(effEditClose);
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, parent), 1);
+    EXPECT_NE(GetWindow(parent, GW_CHILD), nullptr);
+}
+
 } // namespace

@@ -159,4 +159,14 @@ TEST_F(X11HostFixture, OpeningTwiceReplacesTheWindowAndCloseRemovesIt) {
     idle(2); // idle with no window does nothing
 }
 
+TEST_F(X11HostFixture, ABadParentWindowDoesNotEndTheHost) {
+    // Xlib's default error handler would end the process on this id.
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7ffffff0))), 1);
+    idle(2);
+    plugin->dispatch(effEditClose);
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    idle(2);
+    EXPECT_EQ(children().size(), 1u) << "a good parent afterwards works as usual";
+}
+
 } // namespace
