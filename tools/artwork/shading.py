@@ -31,10 +31,10 @@ def lit(height, s, albedo, ambient=0.42, diffuse=0.70, specular=0.35, shininess=
     gloss, if given, scales the highlight per sample."""
     n = normals(height, s)
     lambert = np.clip(n @ LIGHT, 0.0, 1.0)
-    spec = np.clip(n @ HALF, 0.0, 1.0) ** shininess
+    shine = np.clip(n @ HALF, 0.0, 1.0) ** shininess
     if gloss is not None:
-        spec = spec * gloss
-    return albedo * (ambient + diffuse * lambert)[..., None] + (specular * spec)[..., None]
+        shine = shine * gloss
+    return albedo * (ambient + diffuse * lambert)[..., None] + (specular * shine)[..., None]
 
 
 def radial_noise(seed, r_max, resolution=4, smooth=2):
