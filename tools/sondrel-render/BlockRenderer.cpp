@@ -16,6 +16,8 @@ public:
 
     void clear() { count_ = 0; }
     void add(const ScheduledMidiEvent& e) {
+        if (count_ >= midi_.size())
+            return; // sized for the most events that share a frame; never reached
         VstMidiEvent& m = midi_[count_];
         std::memset(&m, 0, sizeof m);
         m.type = kVstMidiType;

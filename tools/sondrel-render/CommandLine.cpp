@@ -253,9 +253,10 @@ Sondrel's musician's units (for the plug-in with uniqueID 'Sdrl'):
   12 or 24 semitones. A shift off the Snap grid (not a whole semitone, or an
   odd number of semitones with the 24-semitone Range, whose grid is 2) turns
   that wheel's Snap off (Snap, or Snap timbre for the formant wheel).
-  The wheels start the render standing on their settings (the program is
-  selected again once everything is set, which parks them);
-  --glide          let them glide there from the centre as in a live host
+  --glide              let the wheels glide from the centre to their settings
+                       as in a live host; without it they start the render
+                       standing on them (the program is selected once more
+                       when everything is set, which parks them)
 
 MIDI:
   --note NOTE:START:END  play MIDI NOTE from START to END seconds; repeatable
@@ -291,7 +292,7 @@ Exit status:
      or refused by the plug-in
   6  an output file could not be written
   9  internal error
-On any error nothing is left at OUTPUT: the audio is written to a temporary
-file beside it and renamed only when complete.
+On any error OUTPUT is left as it was (no half-written file): the audio goes
+to a temporary file beside it, renamed to OUTPUT only when complete.
 )";
 }
