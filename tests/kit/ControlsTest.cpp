@@ -142,6 +142,16 @@ TEST_F(KnobFixture, AltSwapsLinearAndCircular) {
     up({0, 40});
 }
 
+TEST_F(KnobFixture, RelativeCircularModeMovesByTheChangeOfAngle) {
+    editor.setKnobMode(VSTGUIEditorInterface::kRelativCircularMode);
+    knob->setValue(0.2f);
+    down({50, 0}, kLButton); // the top is 0.5, but the value does not jump there
+    EXPECT_NEAR(knob->getValue(), 0.2f, 1e-5f);
+    move({100, 50}, kLButton); // a quarter turn clockwise: +90 of 270 degrees
+    EXPECT_NEAR(knob->getValue(), 0.2f + 1.0f / 3.0f, 1e-3f);
+    up({100, 50});
+}
+
 TEST(KnobGeometryTest, ValueFromPointAroundTheSweep) {
     const KnobGeometry g{133.5f, 5.0f * kPi / 4.0f, -3.0f * kPi / 2.0f, 2.5f, 0.0f, 1.0f};
     struct Case { CPoint p; float want; const char* what; } cases[] = {
@@ -353,6 +363,46 @@ TEST_F(MenuFixture, PickingAnEntrySetsKOverNAndTellsTheListener) {
     EXPECT_EQ(listener.values, std::vector<float>{30.0f / 49});
     EXPECT_EQ(editor.begun, std::vector<long>{8});
     frame.idle(); // redraws where the list was
+}
+
+TEST_F(MenuFixture, ThePopupIsDrawnOverTheFrameAndRemovedAfterwards) {
+    const CColor before = frame.getImage().at(300, 200);
+    open();
+    frame.idle();
+    const optionmenu::PopupLayout l = menu->popupLayout(frame.getViewSize());
+    const CRect cell = l.cell(0);
+    bool changed = false;
+    for (int x = cell.left; x < cell.right; ++x)
+        for (int y = cell.top; y < cell.bottom; ++y) changed |= frame.getImage().at(x, y) != CColor{0, 0, 0, 255};
+    EXPECT_TRUE(changed) << "the list covers the frame";
+    CKeyCode key;
+    key.virt = kKeyEscape;
+    frame.onKeyDown(key);
+    frame.idle();
+    EXPECT_EQ(frame.getImage().at(300, 200), before) << "closing restores what was under the list";
+}
+
+TEST(OptionMenuDrawing, TextOnlyWithASelectedEntry) {
+    PixelImage surface(64, 20);
+    CDrawContext context(surface);
+    COptionMenu* menu = new COptionMenu(CRect(0, 0, 64, 20), nullptr, 8);
+    menu->setBackColor({0, 0, 0, 0});
+    menu->setTextTransparency(true);
+    menu->setFontColor({140, 150, 170, 255});
+    menu->addEntry("C2#");
+    menu->addEntry("D2");
+    auto ink = [&] {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 64; ++x) n += surface.at(x, y).alpha != 0;
+        return n;
+    };
+    menu->draw(&context);
+    EXPECT_EQ(ink(), 0) << "no value yet: no text, and a transparent back colour paints nothing";
+    menu->setValue(0.5f);
+    menu->draw(&context);
+    EXPECT_GT(ink(), 10);
+    menu->forget();
 }
 
 TEST_F(MenuFixture, KeysMoveAndChooseEscapeAndOutsideClicksCancel) {

@@ -71,7 +71,7 @@ void KitTestEditor::valueChanged(CControl* control) {
 }
 
 KitTestEffect::KitTestEffect(VstHostCallback host) : AudioEffectX(host, 1, 1) {
-    setUniqueID('KitT');
+    setUniqueID(0x4B697454); // "KitT"
     setNumInputs(2);
     setNumOutputs(2);
     new KitTestEditor(this); // registers itself as this effect's editor
