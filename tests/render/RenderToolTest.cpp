@@ -218,6 +218,10 @@ TEST_P(BadInput, IsRefusedWithItsStatusAndLeavesNoOutput) {
             a = RENDER_GAIN_FIXTURE;
         else if (a == "NOT_A_PLUGIN")
             a = RENDER_NOT_A_PLUGIN;
+        else if (a == "NULL_ENTRY")
+            a = RENDER_NULL_ENTRY;
+        else if (a == "BAD_MAGIC")
+            a = RENDER_BAD_MAGIC;
         else if (!a.empty() && a[0] == '@')
             a = files + a.substr(1);
         else if (!a.empty() && a[0] == '%')
@@ -253,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"plug-in missing", {"@/none.so", "@/in.wav", "%/out.wav"}, 3, "cannot load library"},
         BadInputCase{"plug-in not a library", {"@/text.txt", "@/in.wav", "%/out.wav"}, 3, "cannot load library"},
         BadInputCase{"library without entry point", {"NOT_A_PLUGIN", "@/in.wav", "%/out.wav"}, 3, "no entry point"},
+        BadInputCase{"entry point gives no effect", {"NULL_ENTRY", "@/in.wav", "%/out.wav"}, 3, "returned no effect"},
+        BadInputCase{"entry point gives no VST record", {"BAD_MAGIC", "@/in.wav", "%/out.wav"}, 3, "bad magic"},
         BadInputCase{"unknown parameter name", {"GAIN", "@/in.wav", "%/out.wav", "--set", "Volume=0.5"}, 4,
                      "unknown parameter 'Volume'"},
         BadInputCase{"parameter index too high", {"GAIN", "@/in.wav", "%/out.wav", "--set", "2=0.5"}, 4,
