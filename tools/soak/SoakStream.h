@@ -1,0 +1,52 @@
+#pragma once
+// SoakStream: one long stream through one plug-in instance at one sample
+// rate. Blocks of a fixed length; before each block, random automation (every
+// parameter over time, values in 0..1 with the switch ends), MIDI notes in
+// both note modes and pitch bend; the input alternates music-like sections
+// with stretches of silence (where decaying tails would turn denormal).
+//
+// Each processReplacing call is timed; outputs are checked for finite values
+// within `outputBound`.
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "vst/host/PluginLibrary.h"
+
+struct SoakFigures {
+    double sampleRate = 0.0;
+    long blocks = 0;
+    long badSamples = 0;      // non-finite or beyond the bound
+    double largestOutput = 0.0;
+    double medianBlockUs = 0.0;
+    double p999BlockUs = 0.0; // 99.9th percentile
+    double worstBlockUs = 0.0;
+    long worstBlockIndex = 0;
+    double medianSilentBlockUs = 0.0; // blocks whose input was silent
+    double medianLoudBlockUs = 0.0;
+    double audioSeconds = 0.0;
+    double wallSeconds = 0.0;
+};
+
+class SoakStream {
+public:
+    SoakStream(PluginInstance& plugin, uint32_t seed, int blockSize, float outputBound);
+    // Suspend, set the rate, resume; then stream `seconds` of audio time.
+    SoakFigures run(double sampleRate, double seconds);
+
+private:
+    void automate();
+    void sendMidi();
+    void fillInput(long block, bool& silent);
+
+    PluginInstance& plugin;
+    std::mt19937 random;
+    int blockSize;
+    float outputBound;
+    std::vector<float> inL, inR, outL, outR;
+    std::vector<int> heldNotes;
+    double phase = 0.0;
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,91 @@
+// sondrel-soak [--seconds-per-rate S] [--block N] [--seed K] [--module PATH]
+// Streams S seconds of audio (default 1200: an hour over the three rates)
+// through one instance of the plug-in at 44.1, 96 and 192 kHz, and prints per
+// rate: blocks, output faults, the largest output, block times (median,
+// 99.9th percentile, worst, worst/median, silent and loud medians) and the
+// process memory at the start and the end. Exits 1 on any non-finite or
+// unbounded sample or when the resident set grew by more than 8 MiB within
+// a rate.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/soak/ProcessMemory.h"
+#include "tools/soak/SoakStream.h"
+
+namespace {
+
+// Inputs stay within -1..1; the shifter's eight voices stay far below this.
+constexpr float kOutputBound = 64.0f;
+constexpr long kAllowedGrowthKiB = 8 * 1024;
+
+intptr_t plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 1200.0;
+    int blockSize = 512;
+    uint32_t seed = 20261218u;
+    std::string module = SONDREL_PLUGIN_FILE;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds-per-rate"))
+            seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--block"))
+            blockSize = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (!std::strcmp(argv[i], "--module"))
+            module = argv[i + 1];
+    }
+    if (seconds <= 0.0 || blockSize <= 0) {
+        std::fprintf(stderr, "sondrel-soak: bad arguments\n");
+        return 2;
+    }
+
+    std::string error;
+    auto library = PluginLibrary::open(module, error);
+    if (!library) {
+        std::fprintf(stderr, "sondrel-soak: %s\n", error.c_str());
+        return 2;
+    }
+    auto plugin = library->instantiate(plainHost, error);
+    if (!plugin) {
+        std::fprintf(stderr, "sondrel-soak: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::printf("sondrel-soak: %s, seed %u, block %d, %.0f s of audio per rate\n", module.c_str(), seed,
+                blockSize, seconds);
+    SoakStream stream(*plugin, seed, blockSize, kOutputBound);
+    bool failed = false;
+    const ProcessMemory atStart = readProcessMemory();
+    std::printf("memory at start: peak %ld KiB, resident %ld KiB\n", atStart.peakKiB, atStart.residentKiB);
+    for (double rate : {44100.0, 96000.0, 192000.0}) {
+        // A short warm-up at the rate, so the memory baseline holds its buffers.
+        stream.run(rate, 10.0);
+        const ProcessMemory before = readProcessMemory();
+        const SoakFigures f = stream.run(rate, seconds);
+        const ProcessMemory after = readProcessMemory();
+        std::printf("%.0f Hz: %ld blocks (%.0f s of audio in %.1f s, %.1fx real time)\n", f.sampleRate, f.blocks,
+                    f.audioSeconds, f.wallSeconds, f.audioSeconds / f.wallSeconds);
+        std::printf("  output: %ld bad samples, largest |output| %.4f\n", f.badSamples, f.largestOutput);
+        std::printf("  block time: median %.1f us, 99.9%% %.1f us, worst %.1f us (block %ld), worst/median %.1f\n",
+                    f.medianBlockUs, f.p999BlockUs, f.worstBlockUs, f.worstBlockIndex,
+                    f.worstBlockUs / f.medianBlockUs);
+        std::printf("  median block time: silent input %.1f us, loud input %.1f us\n", f.medianSilentBlockUs,
+                    f.medianLoudBlockUs);
+        std::printf("  memory: peak %ld -> %ld KiB, resident %ld -> %ld KiB\n", before.peakKiB, after.peakKiB,
+                    before.residentKiB, after.residentKiB);
+        if (f.badSamples > 0 || after.residentKiB - before.residentKiB > kAllowedGrowthKiB)
+            failed = true;
+    }
+    const ProcessMemory atEnd = readProcessMemory();
+    std::printf("memory at end: peak %ld KiB, resident %ld KiB\n", atEnd.peakKiB, atEnd.residentKiB);
+    plugin.reset();
+    std::printf("%s\n", failed ? "sondrel-soak: FAILED" : "sondrel-soak: passed");
+    return failed ? 1 : 0;
+}
