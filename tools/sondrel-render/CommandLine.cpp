@@ -50,7 +50,7 @@ bool parseSetting(const std::string& text, ParameterSetting& out, std::string& e
     return true;
 }
 
-bool parseNote(const std::string& text, NoteSpec& out, std::string& error) {
+bool parseNote(const std::string& text, PlayedNote& out, std::string& error) {
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
     std::optional<int> note;
@@ -68,7 +68,7 @@ bool parseNote(const std::string& text, NoteSpec& out, std::string& error) {
         error = "bad --note " + text + ": the note is 0..127 and 0 <= START < END";
         return false;
     }
-    out = NoteSpec{*note, *start, *end};
+    out = PlayedNote{*note, *start, *end};
     return true;
 }
 
@@ -117,7 +117,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments) {
         {"--formant", number(o.formantSemitones, "--formant", -1e6, 1e6)},
         {"--mix", number(o.mixPercent, "--mix (percent, 0 to 100)", 0.0, 100.0)},
         {"--note", [&](const std::string& v, std::string& e) {
-             NoteSpec n;
+             PlayedNote n;
              if (!parseNote(v, n, e))
                  return false;
              o.notes.push_back(n);

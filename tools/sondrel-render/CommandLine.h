@@ -22,7 +22,7 @@ struct ParameterSetting {
 };
 
 // --note NOTE:START:END, times in seconds.
-struct NoteSpec {
+struct PlayedNote {
     int note = 60;
     double start = 0.0;
     double end = 0.0;
@@ -43,7 +43,7 @@ struct RenderOptions {
     bool preserveFormants = false;
     bool glide = false; // let the wheels glide from the centre instead of starting on their settings
 
-    std::vector<NoteSpec> notes;
+    std::vector<PlayedNote> notes;
     std::string midiPath;
 
     std::string loadPreset, savePreset, loadBank, saveBank;

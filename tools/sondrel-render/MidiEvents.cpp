@@ -16,9 +16,9 @@ bool isNoteOff(const uint8_t* bytes) {
 
 } // namespace
 
-std::vector<TimedMidiMessage> notesToMessages(const std::vector<NoteSpec>& notes) {
+std::vector<TimedMidiMessage> notesToMessages(const std::vector<PlayedNote>& notes) {
     std::vector<TimedMidiMessage> messages;
-    for (const NoteSpec& n : notes) {
+    for (const PlayedNote& n : notes) {
         uint8_t key = uint8_t(n.note & 0x7f);
         messages.push_back({n.start, {kNoteOn, key, kVelocity}});
         messages.push_back({n.end, {kNoteOff, key, 0}});

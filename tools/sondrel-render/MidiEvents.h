@@ -18,7 +18,7 @@ struct ScheduledMidiEvent {
 };
 
 // Note-on (velocity 100) at START and note-off at END on channel 1 for each note.
-std::vector<TimedMidiMessage> notesToMessages(const std::vector<NoteSpec>& notes);
+std::vector<TimedMidiMessage> notesToMessages(const std::vector<PlayedNote>& notes);
 
 // Frames at the given rate, rounded to the nearest frame, sorted by frame.
 // At one frame, note-offs go first (so a note repeated at the moment it ends
