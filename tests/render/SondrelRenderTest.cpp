@@ -227,3 +227,30 @@ TEST(SondrelRender, ShiftsSoundAtTheirIntervalFromTheStart) {
         }
     }
 }
+
+TEST(SondrelRender, PitchBendFromAMidiFileMovesThePitchWheel) {
+    // Full bend up at 0.1 s: parameter 0 becomes 0.996, on the Snap grid +12
+    // semitones; Smooth 0 makes the wheel jump there. Before it the tone is unshifted.
+    REQUIRE_SONDREL();
+    std::string dir = scratchFolder();
+    const int rate = 44100;
+    writeWav(dir + "/in.wav", sine(1, rate, rate / 2, 441.0, 0.5));
+    SmfTrack bend;
+    bend.event(96, {0xe3, 0x7f, 0x7f}).end(); // 96 ticks at 480 per quarter, 120 bpm: 0.1 s
+    writeBytes(dir + "/bend.mid", buildSmf(0, 480, {bend}));
+    ToolResult r = runTool({kSondrel, dir + "/in.wav", dir + "/out.wav", "--compensate-latency", "--midi",
+                            dir + "/bend.mid", "--set", "Smooth=0"});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_NE(r.out.find("1 MIDI events"), std::string::npos) << r.out;
+    Audio out = readWav(dir + "/out.wav");
+    auto frequency = [&](double from, double to) {
+        int crossings = 0;
+        for (int64_t f = int64_t(from * rate) + 1; f < int64_t(to * rate); ++f)
+            crossings += (out.at(f - 1, 0) < 0.0f) != (out.at(f, 0) < 0.0f);
+        return crossings / 2.0 / (to - from);
+    };
+    // The wheel acts at block start in plug-in time; with the latency removed the change shows
+    // one transform length (46 ms) early, so the windows keep clear of 0.05..0.2 s.
+    EXPECT_NEAR(frequency(0.0, 0.05), 441.0, 25.0);
+    EXPECT_NEAR(frequency(0.2, 0.45), 882.0, 0.015 * 882.0 + 7.0);
+}
