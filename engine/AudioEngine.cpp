@@ -33,11 +33,12 @@ AudioEngine::~AudioEngine() { delete bank; }
 
 void AudioEngine::prepare(int32_t programIndex, float sampleRate) {
     RebuildScope rebuild(rebuildGuard);
+    // The bank's extended-precision tables and the wheel rules are computed in
+    // the same floating-point mode as the block loop, whatever the host's mode.
+    FloatModeGuard floatMode;
     currentProgram = programIndex;
     setCurrentSampleRate(sampleRate);
     bank->setSampleRate();
-    // The wheel rules compute in the same floating-point mode as the block loop.
-    FloatModeGuard floatMode;
     reapplyAll.store(1, relaxed);
     applyChangedParameters();
     reapplyAll.store(0, relaxed);
