@@ -191,9 +191,6 @@ protected:
         std::vector<uint8_t> badMagic = good;
         badMagic[0] = 'X';
         writeBytes(dir + "/badmagic.fxp", badMagic);
-        std::vector<uint8_t> badChunk = good;
-        badChunk[60] = 'X'; // the fixture checks its chunk's tag
-        writeBytes(dir + "/badchunk.fxp", badChunk);
         std::vector<uint8_t> foreign = good;
         std::memcpy(foreign.data() + 16, "Othr", 4);
         writeBytes(dir + "/foreign.fxp", foreign);
@@ -271,8 +268,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "truncated chunk"},
         BadInputCase{"preset corrupt", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/badmagic.fxp"}, 5,
                      "not a preset file"},
-        BadInputCase{"chunk refused", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/badchunk.fxp"}, 5,
-                     "refused"},
         BadInputCase{"preset for another plug-in", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset",
                                                     "@/foreign.fxp"}, 5, "made for plug-in 'Othr'"},
         BadInputCase{"bank given as preset", {"GAIN", "@/in.wav", "%/out.wav", "--load-preset", "@/good.fxb"}, 5,
@@ -287,6 +282,21 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+TEST(RenderTool, ChunkAnswersOfOtherPlugInsAreNotTakenAsRefusals) {
+    // Hosts ignore effSetChunk's answer, so plug-ins in general answer 0 even
+    // when they took the chunk; only Sondrel's answer counts (see SondrelRender).
+    // The fixture answers 0 to a chunk with a wrong tag and keeps its state.
+    std::string dir = scratchFolder();
+    ToolResult made = runTool({RENDER_GAIN_FIXTURE, "--set", "Gain=0.8", "--save-preset", dir + "/p.fxp"});
+    ASSERT_EQ(made.status, 0) << describe(made);
+    std::vector<uint8_t> bytes = readBytes(dir + "/p.fxp");
+    bytes[60] = 'X';
+    writeBytes(dir + "/p.fxp", bytes);
+    ToolResult r = runTool({RENDER_GAIN_FIXTURE, "--load-preset", dir + "/p.fxp", "--list"});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(parseListing(r.out).values.at(0), 0.5f) << "the fixture did not take the damaged chunk";
+}
 
 TEST(RenderTool, FailedRunLeavesAnExistingOutputUntouched) {
     std::string dir = scratchFolder();

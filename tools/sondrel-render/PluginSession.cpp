@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/sondrel-render/MusicianUnits.h"
 #include "tools/sondrel-render/RenderError.h"
 #include "tools/sondrel-render/ReplacedFile.h"
 
@@ -166,7 +167,9 @@ void PluginSession::setChunk(const std::vector<uint8_t>& chunk, bool isPreset, c
     std::vector<uint8_t> copy = chunk;
     intptr_t accepted =
         instance_->dispatch(effSetChunk, isPreset ? 1 : 0, intptr_t(copy.size()), copy.data(), 0.0f);
-    if (accepted == 0)
+    // Hosts ignore this answer and many plug-ins give 0 whatever happened; Sondrel
+    // answers 0 only for a chunk it did not take, so its answer is believed.
+    if (accepted == 0 && uniqueId() == kSondrelUniqueId)
         throw RenderError(ExitCode::preset, path + ": the plug-in refused its " + std::to_string(copy.size()) +
                                                 "-byte chunk (corrupt, or of an unknown layout)");
 }
