@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The test command: set-up, then every test on every target. Native tests run
-# directly; the Windows test programs run under Wine.
+# directly; the Windows test programs run under Wine. The asan preset runs the
+# whole suite under AddressSanitizer + UndefinedBehaviorSanitizer and each
+# fuzz target for a bounded time; the tsan preset runs it under
+# ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 "$here/scripts/setup.sh"
-presets=(linux win32 win64)
+presets=(linux win32 win64 asan tsan)
 [ -z "${SONDREL_TEST_PRESETS:-}" ] || read -r -a presets <<<"$SONDREL_TEST_PRESETS"
 "$here/scripts/build.sh" "${presets[@]}"
 jobs=$(nproc)
 "$here/scripts/wine-run.sh" # create the Wine prefix once, before tests run in parallel
 for p in "${presets[@]}"; do
   echo "== tests: $p"
+  start=$SECONDS
   ctest --preset "$p" -j "$jobs"
+  echo "== tests: $p took $((SECONDS - start)) s"
 done
 echo "all tests passed on: ${presets[*]}"

@@ -25,7 +25,7 @@ SoakStream::SoakStream(PluginInstance& p, uint32_t seed, int block, float bound)
     : plugin(p), random(seed), blockSize(block), outputBound(bound), inL(block), inR(block), outL(block),
       outR(block) {}
 
-void SoakStream::automate() {
+void SoakStream::automate(BlockContext& context) {
     if (random() % 8 != 0)
         return;
     const int index = static_cast<int>(random() % 20);
@@ -45,23 +45,28 @@ void SoakStream::automate() {
         break;
     }
     plugin.setParameter(index, value);
+    context.parameters |= 1u << index;
 }
 
-void SoakStream::sendMidi() {
+void SoakStream::sendMidi(BlockContext& context) {
     std::vector<std::array<uint8_t, 3>> messages;
     if (random() % 16 == 0) {
         if (heldNotes.size() < 8 && (heldNotes.empty() || random() % 2)) {
             const int note = 36 + static_cast<int>(random() % 49);
             heldNotes.push_back(note);
+            context.noteOn = true;
             messages.push_back({static_cast<uint8_t>(0x90 | random() % 16), static_cast<uint8_t>(note), 100});
         } else {
             const size_t which = random() % heldNotes.size();
             messages.push_back({0x80, static_cast<uint8_t>(heldNotes[which]), 0});
             heldNotes.erase(heldNotes.begin() + static_cast<std::ptrdiff_t>(which));
+            context.noteOff = true;
         }
     }
-    if (random() % 32 == 0)
+    if (random() % 32 == 0) {
+        context.pitchBend = true;
         messages.push_back({0xE0, static_cast<uint8_t>(random() % 128), static_cast<uint8_t>(random() % 128)});
+    }
     if (messages.empty())
         return;
 
@@ -111,25 +116,39 @@ SoakFigures SoakStream::run(double rate, double seconds) {
     SoakFigures figures;
     figures.sampleRate = rate;
     const long blocks = static_cast<long>(seconds * rate / blockSize);
-    std::vector<float> times, silentTimes, loudTimes;
+    std::vector<float> times, silentTimes, loudTimes, byHeldNotes[9];
     times.reserve(static_cast<size_t>(blocks));
     float* inputs[2] = {inL.data(), inR.data()};
     float* outputs[2] = {outL.data(), outR.data()};
     const auto start = std::chrono::steady_clock::now();
+    constexpr size_t kSlowestKept = 8;
     for (long b = 0; b < blocks; ++b) {
-        automate();
-        sendMidi();
+        BlockContext context;
+        context.index = b;
+        automate(context);
+        sendMidi(context);
+        context.heldNotes = static_cast<int>(heldNotes.size());
         bool silent = false;
         fillInput(b, silent);
+        context.silent = silent;
         const auto before = std::chrono::steady_clock::now();
         plugin.processReplacing(inputs, outputs, blockSize);
         const auto after = std::chrono::steady_clock::now();
         const float us = std::chrono::duration<float, std::micro>(after - before).count();
         times.push_back(us);
         (silent ? silentTimes : loudTimes).push_back(us);
+        byHeldNotes[context.heldNotes].push_back(us);
         if (us > figures.worstBlockUs) {
             figures.worstBlockUs = us;
             figures.worstBlockIndex = b;
+        }
+        if (figures.slowest.size() < kSlowestKept || us > figures.slowest.back().microseconds) {
+            context.microseconds = us;
+            if (figures.slowest.size() == kSlowestKept)
+                figures.slowest.pop_back();
+            auto at = std::find_if(figures.slowest.begin(), figures.slowest.end(),
+                                   [us](const BlockContext& c) { return c.microseconds < us; });
+            figures.slowest.insert(at, context);
         }
         for (int t = 0; t < blockSize; ++t) {
             const float y[2] = {outL[static_cast<size_t>(t)], outR[static_cast<size_t>(t)]};
@@ -149,5 +168,7 @@ SoakFigures SoakStream::run(double rate, double seconds) {
     figures.p999BlockUs = percentile(times, 0.999);
     figures.medianSilentBlockUs = percentile(silentTimes, 0.5);
     figures.medianLoudBlockUs = percentile(loudTimes, 0.5);
+    for (int n = 0; n <= 8; ++n)
+        figures.medianByHeldNotes[n] = percentile(byHeldNotes[n], 0.5);
     return figures;
 }

@@ -15,6 +15,16 @@
 
 #include "vst/host/PluginLibrary.h"
 
+// What the host did just before one block, for the slowest blocks' report.
+struct BlockContext {
+    long index = 0;
+    float microseconds = 0.0f;
+    uint32_t parameters = 0; // bit i: parameter i was set before the block
+    bool noteOn = false, noteOff = false, pitchBend = false;
+    int heldNotes = 0;
+    bool silent = false;
+};
+
 struct SoakFigures {
     double sampleRate = 0.0;
     long blocks = 0;
@@ -26,6 +36,8 @@ struct SoakFigures {
     long worstBlockIndex = 0;
     double medianSilentBlockUs = 0.0; // blocks whose input was silent
     double medianLoudBlockUs = 0.0;
+    double medianByHeldNotes[9] = {}; // by the number of notes held in eight-voice play
+    std::vector<BlockContext> slowest; // the slowest blocks, slowest first
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
 };
@@ -37,8 +49,8 @@ public:
     SoakFigures run(double sampleRate, double seconds);
 
 private:
-    void automate();
-    void sendMidi();
+    void automate(BlockContext& context);
+    void sendMidi(BlockContext& context);
     void fillInput(long block, bool& silent);
 
     PluginInstance& plugin;

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows while a long run goes on
     std::string error;
     auto library = PluginLibrary::open(module, error);
     if (!library) {
@@ -78,6 +79,18 @@ int main(int argc, char** argv) {
                     f.worstBlockUs / f.medianBlockUs);
         std::printf("  median block time: silent input %.1f us, loud input %.1f us\n", f.medianSilentBlockUs,
                     f.medianLoudBlockUs);
+        std::printf("  median block time by notes held:");
+        for (int n = 0; n <= 8; ++n)
+            std::printf(" %d: %.0f us%s", n, f.medianByHeldNotes[n], n < 8 ? "," : "\n");
+        for (const BlockContext& c : f.slowest) {
+            std::printf("  slow block %ld: %.0f us, %d notes held%s%s%s%s, parameters set:", c.index, c.microseconds,
+                        c.heldNotes, c.noteOn ? ", note-on" : "", c.noteOff ? ", note-off" : "",
+                        c.pitchBend ? ", pitch bend" : "", c.silent ? ", silent input" : "");
+            for (int i = 0; i < 20; ++i)
+                if (c.parameters & (1u << i))
+                    std::printf(" %d", i);
+            std::printf("\n");
+        }
         std::printf("  memory: peak %ld -> %ld KiB, resident %ld -> %ld KiB\n", before.peakKiB, after.peakKiB,
                     before.residentKiB, after.residentKiB);
         if (f.badSamples > 0 || after.residentKiB - before.residentKiB > kAllowedGrowthKiB)
