@@ -20,12 +20,13 @@
 #include "fuzz/FuzzInput.h"
 #include "vst/host/PluginLibrary.h"
 
-// The shifter's largest possible gain: up to eight voices, each a resampling
-// overlap-add whose windows sum to about 1.04 (noise, unity ratio) but whose
-// interpolated low band and short high band can add up to a few times that
-// for narrow-band input. Measured worst in fuzzing campaigns: see
-// fuzz/README.md. The bound keeps a wide margin over that while still
-// catching any runaway feedback, NaN or uninitialised memory.
+// No exact bound follows from the input peak: a resampling phase vocoder may
+// gather a frame's energy into fewer samples than it came in, formant
+// correction divides by an envelope floored at 0.01, and up to eight voices
+// add up. The bound is therefore measured: the largest |output| seen in a
+// ten-minute campaign of every target (about 15 with full-scale input, see
+// fuzz/README.md), with a margin of four. It still catches runaway feedback,
+// NaN, unwritten and uninitialised output at once.
 constexpr float kOutputBound = 64.0f;
 
 class FuzzedPlugin {
