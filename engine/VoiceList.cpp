@@ -3,6 +3,8 @@
 #include "AudioEngine.h"
 #include "shifter/ShifterBank.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
@@ -81,8 +83,13 @@ void AudioEngine::advanceVoiceList() {
             voice.gain += voice.gainRate;
             if (voice.gain < leaveBelow) {
                 voiceCount -= 1;
-                if (j != voiceCount)
+                if (j != voiceCount) {
                     voices[j] = voices[voiceCount];
+                    // The moved entry keeps its own shifter voice: the one
+                    // left behind in slot j still holds the finished note's
+                    // output for the next N samples.
+                    std::swap(bank->voiceSlots[j], bank->voiceSlots[voiceCount]);
+                }
             }
         } else if (voice.gainRate > 0.0f) {
             voice.gain += voice.gainRate;

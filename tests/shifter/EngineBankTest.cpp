@@ -117,6 +117,45 @@ TEST(EngineBank, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+// Two held notes an octave apart; the first is released. When it leaves the
+// list the second note's entry moves into its place, and its own voice must
+// move with it: the other voice's output ring still holds the released note.
+TEST(EngineBank, HeldNoteKeepsSoundingWhenAnEarlierNoteLeaves)
+{
+    AudioEngine engine;
+    prepareAtRest(engine);
+    engine.storeParameter(11, 0.0f); // MIDI voice list
+    const int n = engine.bank->fftSize;
+    const double tone = 0.01, octave = 0.02; // cycles per sample
+    const std::vector<float> in = testsignal::sine(static_cast<std::size_t>(12 * n), tone, 0.5);
+    std::vector<float> out(in.size());
+    const int releaseAt = 6 * n;
+    int leftAt = -1;
+    for (int t = 0; t < static_cast<int>(in.size()); ++t) {
+        if (t == 10) {
+            engine.noteOn(60); // no shift
+            engine.noteOn(72); // an octave up
+        }
+        if (t == releaseAt) engine.noteOff(60);
+        const int before = engine.voiceCount;
+        const float* inputs[1] = {&in[static_cast<std::size_t>(t)]};
+        float* outputs[1] = {&out[static_cast<std::size_t>(t)]};
+        engine.processBlock(inputs, outputs, 1, 1, 1);
+        if (before == 2 && engine.voiceCount == 1) leftAt = t;
+    }
+    ASSERT_GT(leftAt, releaseAt);
+    ASSERT_EQ(engine.voices[0].key, 72 - kLowestKeyNote);
+    const std::size_t span = 1024;
+    const double held = testsignal::hannAmplitude(out, static_cast<std::size_t>(releaseAt) - 2 * span,
+                                                  static_cast<std::size_t>(releaseAt) - span, octave);
+    ASSERT_GT(held, 0.1);
+    for (std::size_t from = static_cast<std::size_t>(leftAt); from + span <= out.size(); from += span / 2) {
+        SCOPED_TRACE(testing::Message() << "samples " << from << " .. " << from + span);
+        EXPECT_NEAR(testsignal::hannAmplitude(out, from, from + span, octave), held, 0.1 * held);
+        EXPECT_LT(testsignal::hannAmplitude(out, from, from + span, tone), 0.02 * held);
+    }
+}
+
 TEST(EngineBank, ProcessBlockNeverAllocates)
 {
     AudioEngine engine;
