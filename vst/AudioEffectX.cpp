@@ -33,7 +33,9 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effString2Parameter:
         return ptr && string2parameter(index, static_cast<char*>(ptr)) ? 1 : 0;
     case effGetProgramNameIndexed:
-        if (!ptr || value < INT32_MIN || value > INT32_MAX)
+        // The category carries no meaning for a plug-in without categories, so junk
+        // in its upper bits must not hide the program from a host.
+        if (!ptr)
             return 0;
         return getProgramNameIndexed(static_cast<int32_t>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
     case effGetInputProperties:

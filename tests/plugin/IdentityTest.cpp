@@ -209,6 +209,10 @@ TEST(PluginDispatcher, ProgramOpcodes) {
     char name[64] = {};
     EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, 0, -1, name), 1);
     EXPECT_STREQ(name, "Default");
+    std::memset(name, 0, sizeof name);
+    EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, 0, static_cast<intptr_t>(UINT32_MAX), name), 1)
+        << "the category is ignored, whatever its upper bits hold";
+    EXPECT_STREQ(name, "Default");
     std::memset(name, 0x5A, sizeof name);
     EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, 1, -1, name), 0);
     EXPECT_EQ(name[0], 0x5A) << "nothing written for program 1";
