@@ -20,14 +20,18 @@
 #include "fuzz/FuzzInput.h"
 #include "vst/host/PluginLibrary.h"
 
-// No exact bound follows from the input peak: a resampling phase vocoder may
-// gather a frame's energy into fewer samples than it came in, formant
-// correction divides by an envelope floored at 0.01, and up to eight voices
-// add up. The bound is therefore measured: the largest |output| seen in a
-// ten-minute campaign of every target (about 15 with full-scale input, see
-// fuzz/README.md), with a margin of four. It still catches runaway feedback,
-// NaN, unwritten and uninitialised output at once.
-constexpr float kOutputBound = 64.0f;
+// The output bound for inputs within -1..1. No exact bound follows from the
+// input peak. Each voice's overlap-add has a gain of about 1 (1.04 for noise
+// at unity ratio) but may gather a frame's energy into fewer samples; with
+// "Preserve formants" on, the correction multiplies each bin by
+// E(j*rho) / E(j) with the envelope E floored at 0.01, and rho = c^(P-F)
+// spans 1/16..16, so a loud formant can be spread over a quiet band; up to
+// eight voices add. Roughly 8 voices x an amplitude gain of 4 x a crest
+// factor of a few: about 100. Measured worst: 15 in a ten-minute campaign of
+// every target, 55 in an hour-long soak (fuzz/README.md). The bound keeps a
+// wide margin over both, so that a fuzz run never fails on a loud but sound
+// setting, and still catches NaN, infinities and runaway feedback at once.
+constexpr float kOutputBound = 1024.0f;
 
 class FuzzedPlugin {
 public:

@@ -30,9 +30,11 @@
 
 namespace {
 
-// Inputs stay within -1..1; eight voices of the shifter's overlap-add stay far
-// below this. It catches runaway feedback, NaN and unwritten output.
-constexpr float kOutputBound = 64.0f;
+// Inputs stay within -1..1. Formant correction with eight voices can reach
+// a few tens (55 in an hour-long soak); this bound leaves a wide margin and
+// still catches runaway feedback, NaN and unwritten output (see the fuzz
+// targets' FuzzedPlugin.h for the reasoning).
+constexpr float kOutputBound = 1024.0f;
 constexpr int kHostRounds = 240;
 
 intptr_t VSTCALLBACK plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {

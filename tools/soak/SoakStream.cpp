@@ -1,5 +1,7 @@
 #include "tools/soak/SoakStream.h"
 
+#include "tools/soak/ProcessMemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,7 +13,8 @@ namespace {
 
 constexpr int kSectionBlocks = 256; // input sections alternate every this many blocks
 
-double percentile(std::vector<float> values, double fraction) {
+// Reorders `values`.
+double percentile(std::vector<float>& values, double fraction) {
     if (values.empty())
         return 0.0;
     const size_t k = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -116,13 +119,19 @@ SoakFigures SoakStream::run(double rate, double seconds) {
     SoakFigures figures;
     figures.sampleRate = rate;
     const long blocks = static_cast<long>(seconds * rate / blockSize);
-    std::vector<float> times, silentTimes, loudTimes, byHeldNotes[9];
-    times.reserve(static_cast<size_t>(blocks));
+    // All bookkeeping is allocated here, so the memory figures show the plug-in's.
+    std::vector<float> times(static_cast<size_t>(blocks));
+    std::vector<uint8_t> tags(static_cast<size_t>(blocks)); // notes held, and bit 4 for silent input
+    std::vector<float> group;
+    group.reserve(static_cast<size_t>(blocks));
+    const long baselineBlock = blocks / 50; // memory is read after the first 2 % of the run
     float* inputs[2] = {inL.data(), inR.data()};
     float* outputs[2] = {outL.data(), outR.data()};
     const auto start = std::chrono::steady_clock::now();
     constexpr size_t kSlowestKept = 8;
     for (long b = 0; b < blocks; ++b) {
+        if (b == baselineBlock)
+            figures.memoryAtStart = readProcessMemory();
         BlockContext context;
         context.index = b;
         automate(context);
@@ -135,9 +144,8 @@ SoakFigures SoakStream::run(double rate, double seconds) {
         plugin.processReplacing(inputs, outputs, blockSize);
         const auto after = std::chrono::steady_clock::now();
         const float us = std::chrono::duration<float, std::micro>(after - before).count();
-        times.push_back(us);
-        (silent ? silentTimes : loudTimes).push_back(us);
-        byHeldNotes[context.heldNotes].push_back(us);
+        times[static_cast<size_t>(b)] = us;
+        tags[static_cast<size_t>(b)] = static_cast<uint8_t>(context.heldNotes | (silent ? 16 : 0));
         if (us > figures.worstBlockUs) {
             figures.worstBlockUs = us;
             figures.worstBlockIndex = b;
@@ -150,25 +158,41 @@ SoakFigures SoakStream::run(double rate, double seconds) {
                                    [us](const BlockContext& c) { return c.microseconds < us; });
             figures.slowest.insert(at, context);
         }
+        double blockPeak = 0.0;
         for (int t = 0; t < blockSize; ++t) {
             const float y[2] = {outL[static_cast<size_t>(t)], outR[static_cast<size_t>(t)]};
             for (float v : y) {
                 const double level = std::fabs(static_cast<double>(v));
                 if (!(level <= outputBound))
                     ++figures.badSamples;
-                else if (level > figures.largestOutput)
-                    figures.largestOutput = level;
+                else if (level > blockPeak)
+                    blockPeak = level;
             }
         }
+        if (blockPeak > figures.largestOutput) {
+            figures.largestOutput = blockPeak;
+            figures.loudest = context;
+            for (int i = 0; i < 19; ++i)
+                figures.loudestParameters[i] = plugin.getParameter(i);
+        }
     }
+    figures.memoryAtEnd = readProcessMemory();
     figures.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.blocks = blocks;
     figures.audioSeconds = static_cast<double>(blocks) * blockSize / rate;
+
+    auto medianOf = [&](auto selects) {
+        group.clear();
+        for (size_t b = 0; b < times.size(); ++b)
+            if (selects(tags[b]))
+                group.push_back(times[b]);
+        return percentile(group, 0.5);
+    };
     figures.medianBlockUs = percentile(times, 0.5);
     figures.p999BlockUs = percentile(times, 0.999);
-    figures.medianSilentBlockUs = percentile(silentTimes, 0.5);
-    figures.medianLoudBlockUs = percentile(loudTimes, 0.5);
+    figures.medianSilentBlockUs = medianOf([](uint8_t tag) { return (tag & 16) != 0; });
+    figures.medianLoudBlockUs = medianOf([](uint8_t tag) { return (tag & 16) == 0; });
     for (int n = 0; n <= 8; ++n)
-        figures.medianByHeldNotes[n] = percentile(byHeldNotes[n], 0.5);
+        figures.medianByHeldNotes[n] = medianOf([n](uint8_t tag) { return (tag & 15) == n; });
     return figures;
 }

@@ -6,13 +6,15 @@
 // with stretches of silence (where decaying tails would turn denormal).
 //
 // Each processReplacing call is timed; outputs are checked for finite values
-// within `outputBound`.
+// within `outputBound`. `run` allocates its bookkeeping before it starts, so
+// its memory figures are the plug-in's and the host library's.
 
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "tools/soak/ProcessMemory.h"
 #include "vst/host/PluginLibrary.h"
 
 // What the host did just before one block, for the slowest blocks' report.
@@ -38,6 +40,10 @@ struct SoakFigures {
     double medianLoudBlockUs = 0.0;
     double medianByHeldNotes[9] = {}; // by the number of notes held in eight-voice play
     std::vector<BlockContext> slowest; // the slowest blocks, slowest first
+    BlockContext loudest;               // the block with the largest output
+    float loudestParameters[19] = {};   // the parameters after that block
+    ProcessMemory memoryAtStart;        // after the first 2 % of the run
+    ProcessMemory memoryAtEnd;
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
 };

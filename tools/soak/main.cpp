@@ -1,23 +1,27 @@
-// sondrel-soak [--seconds-per-rate S] [--block N] [--seed K] [--module PATH]
+// sondrel-soak [--seconds-per-rate S] [--rate HZ] [--block N] [--seed K] [--module PATH]
 // Streams S seconds of audio (default 1200: an hour over the three rates)
-// through one instance of the plug-in at 44.1, 96 and 192 kHz, and prints per
+// through one instance of the plug-in at 44.1, 96 and 192 kHz (or only at
+// the --rate given), and prints per
 // rate: blocks, output faults, the largest output, block times (median,
 // 99.9th percentile, worst, worst/median, silent and loud medians) and the
 // process memory at the start and the end. Exits 1 on any non-finite or
 // unbounded sample or when the resident set grew by more than 8 MiB within
-// a rate.
+// a rate (measured from 2 % into each rate's run to its end).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/soak/ProcessMemory.h"
 #include "tools/soak/SoakStream.h"
 
 namespace {
 
-// Inputs stay within -1..1; the shifter's eight voices stay far below this.
-constexpr float kOutputBound = 64.0f;
+// Inputs stay within -1..1; formant correction with eight voices reaches a
+// few tens, so this bound only catches what is plainly broken (see
+// fuzz/FuzzedPlugin.h).
+constexpr float kOutputBound = 1024.0f;
 constexpr long kAllowedGrowthKiB = 8 * 1024;
 
 intptr_t plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -31,9 +35,12 @@ int main(int argc, char** argv) {
     int blockSize = 512;
     uint32_t seed = 20261218u;
     std::string module = SONDREL_PLUGIN_FILE;
+    std::vector<double> rates = {44100.0, 96000.0, 192000.0};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds-per-rate"))
             seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rate"))
+            rates = {std::atof(argv[i + 1])};
         else if (!std::strcmp(argv[i], "--block"))
             blockSize = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
@@ -65,12 +72,10 @@ int main(int argc, char** argv) {
     bool failed = false;
     const ProcessMemory atStart = readProcessMemory();
     std::printf("memory at start: peak %ld KiB, resident %ld KiB\n", atStart.peakKiB, atStart.residentKiB);
-    for (double rate : {44100.0, 96000.0, 192000.0}) {
-        // A short warm-up at the rate, so the memory baseline holds its buffers.
-        stream.run(rate, 10.0);
-        const ProcessMemory before = readProcessMemory();
+    for (double rate : rates) {
         const SoakFigures f = stream.run(rate, seconds);
-        const ProcessMemory after = readProcessMemory();
+        const ProcessMemory& before = f.memoryAtStart;
+        const ProcessMemory& after = f.memoryAtEnd;
         std::printf("%.0f Hz: %ld blocks (%.0f s of audio in %.1f s, %.1fx real time)\n", f.sampleRate, f.blocks,
                     f.audioSeconds, f.wallSeconds, f.audioSeconds / f.wallSeconds);
         std::printf("  output: %ld bad samples, largest |output| %.4f\n", f.badSamples, f.largestOutput);
@@ -91,6 +96,12 @@ int main(int argc, char** argv) {
                     std::printf(" %d", i);
             std::printf("\n");
         }
+        const BlockContext& l = f.loudest;
+        std::printf("  loudest block %ld: %d notes held%s, parameters after it:", l.index, l.heldNotes,
+                    l.silent ? ", silent input" : "");
+        for (float v : f.loudestParameters)
+            std::printf(" %.4g", v);
+        std::printf("\n");
         std::printf("  memory: peak %ld -> %ld KiB, resident %ld -> %ld KiB\n", before.peakKiB, after.peakKiB,
                     before.residentKiB, after.residentKiB);
         if (f.badSamples > 0 || after.residentKiB - before.residentKiB > kAllowedGrowthKiB)
