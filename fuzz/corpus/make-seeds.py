@@ -120,3 +120,32 @@ write("preset_file_fuzzer", "bank-chunk.fxb", fxb_chunk(struct.pack("<i", 0) + p
 write("preset_file_fuzzer", "program-params.fxp", fxp_params(DEFAULTS))
 write("preset_file_fuzzer", "bank-params.fxb", fxb_params(shifted))
 write("preset_file_fuzzer", "old-1100.fxp", fxp_chunk(struct.pack("<275f", *old)))
+
+
+# dispatcher_fuzzer: op byte (3..7 dispatch, 1..2 process, 0 parameter); a
+# dispatch is opcode byte, index (selector >= 16, index byte), value byte,
+# for integer opcodes a selector >= 32 and a small value, the option float
+# (a table entry), and for text opcodes a length byte and the text.
+def dispatch(opcode, index=0, integer=None, opt_entry=19, text=None):
+    body = bytes([3, opcode, 16, index, 0])
+    if integer is not None:
+        body += bytes([32, integer])
+    body += bytes([opt_entry])
+    if text is not None:
+        body += bytes([len(text)]) + text
+    return body
+
+
+write("dispatcher_fuzzer", "host-start",
+      dispatch(10, opt_entry=37) + dispatch(11, integer=2) + dispatch(12, integer=1) + dispatch(51, text=b"receiveVstMidiEvent") +
+      dispatch(8, index=12) + dispatch(33, index=1) + dispatch(34, index=2) + dispatch(45) + dispatch(47) +
+      dispatch(48) + dispatch(58) + dispatch(35) + bytes([1]) + block(frames=512))
+write("dispatcher_fuzzer", "programs",
+      dispatch(4, text=b"A name longer than twenty-seven characters") + dispatch(5) + dispatch(29, integer=0) +
+      dispatch(2, integer=0) + dispatch(3) + dispatch(67) + dispatch(68) + dispatch(23, index=1) +
+      bytes([2]) + block(frames=256) + dispatch(12, integer=0) + dispatch(43, integer=3, opt_entry=38) +
+      dispatch(12, integer=1) + bytes([1]) + block(frames=1024))
+write("dispatcher_fuzzer", "editor-and-rest",
+      dispatch(13) + dispatch(19) + dispatch(15) + dispatch(26, index=3) + dispatch(42) + dispatch(69) +
+      dispatch(44, integer=1) + dispatch(52) + dispatch(71) + dispatch(72) + dispatch(77, integer=1) +
+      dispatch(78) + dispatch(79) + bytes([1]) + block(frames=512))
