@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -168,6 +169,18 @@ SoakFigures SoakStream::run(double rate, double seconds) {
                 else if (level > blockPeak)
                     blockPeak = level;
             }
+        }
+        if (b >= traceFirst && b <= traceLast) {
+            float inputPeak = 0.0f;
+            for (int t = 0; t < blockSize; ++t)
+                inputPeak = std::max({inputPeak, std::fabs(inL[static_cast<size_t>(t)]),
+                                      std::fabs(inR[static_cast<size_t>(t)])});
+            std::printf("block %ld: input peak %.3g, output peak %.4g, %d notes held%s%s%s, parameters:", b,
+                        inputPeak, blockPeak, context.heldNotes, context.noteOn ? ", note-on" : "",
+                        context.noteOff ? ", note-off" : "", context.pitchBend ? ", pitch bend" : "");
+            for (int i = 0; i < 19; ++i)
+                std::printf(" %.4g", plugin.getParameter(i));
+            std::printf("\n");
         }
         if (blockPeak > figures.largestOutput) {
             figures.largestOutput = blockPeak;

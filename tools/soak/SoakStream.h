@@ -51,6 +51,12 @@ struct SoakFigures {
 class SoakStream {
 public:
     SoakStream(PluginInstance& plugin, uint32_t seed, int blockSize, float outputBound);
+    // Prints each block's input and output peaks and what preceded it for
+    // blocks first..last of every run (a diagnostic of a figure).
+    void traceBlocks(long first, long last) {
+        traceFirst = first;
+        traceLast = last;
+    }
     // Suspend, set the rate, resume; then stream `seconds` of audio time.
     SoakFigures run(double sampleRate, double seconds);
 
@@ -67,4 +73,5 @@ private:
     std::vector<int> heldNotes;
     double phase = 0.0;
     double sampleRate = 44100.0;
+    long traceFirst = -1, traceLast = -2;
 };

@@ -1,4 +1,5 @@
 // sondrel-soak [--seconds-per-rate S] [--rate HZ] [--block N] [--seed K] [--module PATH]
+//              [--trace FIRST-LAST]
 // Streams S seconds of audio (default 1200: an hour over the three rates)
 // through one instance of the plug-in at 44.1, 96 and 192 kHz (or only at
 // the --rate given), and prints per
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 20261218u;
     std::string module = SONDREL_PLUGIN_FILE;
     std::vector<double> rates = {44100.0, 96000.0, 192000.0};
+    long traceFirst = -1, traceLast = -2;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds-per-rate"))
             seconds = std::atof(argv[i + 1]);
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
             blockSize = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
             seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (!std::strcmp(argv[i], "--trace"))
+            std::sscanf(argv[i + 1], "%ld-%ld", &traceFirst, &traceLast);
         else if (!std::strcmp(argv[i], "--module"))
             module = argv[i + 1];
     }
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     std::printf("sondrel-soak: %s, seed %u, block %d, %.0f s of audio per rate\n", module.c_str(), seed,
                 blockSize, seconds);
     SoakStream stream(*plugin, seed, blockSize, kOutputBound);
+    stream.traceBlocks(traceFirst, traceLast);
     bool failed = false;
     const ProcessMemory atStart = readProcessMemory();
     std::printf("memory at start: peak %ld KiB, resident %ld KiB\n", atStart.peakKiB, atStart.residentKiB);
