@@ -44,9 +44,18 @@ bool leftOut(int32_t opcode) {
     return opcode == effClose || opcode == effEditOpen || opcode == effSetChunk || opcode == effProcessEvents;
 }
 
-void dispatchOne(FuzzedPlugin& plugin, FuzzInput& in, uint8_t* buffer) {
+// Program selection and resume at a new rate rebuild the shifter bank, which
+// takes tens of milliseconds under the sanitizers: a few per input keep every
+// input well inside the per-input time limit.
+constexpr int kMaxRebuilds = 16;
+
+bool rebuilds(int32_t opcode) {
+    return opcode == effSetProgram || opcode == effMainsChanged || opcode == effSetBlockSizeAndSampleRate;
+}
+
+void dispatchOne(FuzzedPlugin& plugin, FuzzInput& in, uint8_t* buffer, int& rebuildCount) {
     int32_t opcode = static_cast<int32_t>(in.byte() % 80);
-    if (leftOut(opcode))
+    if (leftOut(opcode) || (rebuilds(opcode) && ++rebuildCount > kMaxRebuilds))
         opcode = effGetVstVersion;
     const int32_t index = in.index(24);
     intptr_t value = in.byte() % 2;
@@ -67,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     FuzzedPlugin plugin;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferSize]);
+    int rebuildCount = 0;
     for (int op = 0; op < 128 && !in.empty(); ++op) {
         switch (in.byte() % 8) {
         case 0:
@@ -77,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             plugin.processBlock(in);
             break;
         default:
-            dispatchOne(plugin, in, buffer.get());
+            dispatchOne(plugin, in, buffer.get(), rebuildCount);
             break;
         }
     }

@@ -47,11 +47,20 @@ void renameProgram(FuzzedPlugin& plugin, FuzzInput& in) {
 
 } // namespace
 
+// Program selection and a changed sample rate rebuild the shifter bank, which
+// takes tens of milliseconds under the sanitizers: a few per input keep every
+// input well inside the per-input time limit.
+constexpr int kMaxRebuilds = 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     FuzzedPlugin plugin;
+    int rebuilds = 0;
     for (int op = 0; op < 256 && !in.empty(); ++op) {
-        switch (in.byte() % 12) {
+        int action = in.byte() % 12;
+        if ((action == 8 || action == 9) && ++rebuilds > kMaxRebuilds)
+            action = 4;
+        switch (action) {
         case 0:
         case 1:
         case 2:
