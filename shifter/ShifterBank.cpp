@@ -132,6 +132,10 @@ void ShifterBank::processFrame(const float* in, float* out, int channels)
         updateRatios(0, owner.voices[0].semitoneOffset);
         if (ShifterVoice* voice = voiceSlots[0]) {
             setVoiceInputs(0, preserve);
+            // A voice that missed frames still holds the audio of its last run;
+            // clear it rather than play that audio again.
+            if (!voiceZeroRan) voice->restart();
+            voiceZeroRan = true;
             float y[2] = {0.0f, 0.0f};
             voice->processFrame(in, y, used);
             for (int32_t ch = 0; ch < used; ++ch) out[ch] += y[ch];
@@ -141,6 +145,7 @@ void ShifterBank::processFrame(const float* in, float* out, int channels)
 
     int32_t count = owner.voiceCount;
     if (count > kBankVoices) count = kBankVoices;
+    voiceZeroRan = count > 0;
     for (int32_t v = 0; v < count; ++v) {
         MidiVoice& entry = owner.voices[v];
         updateRatios(v, entry.semitoneOffset);

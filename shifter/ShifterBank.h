@@ -40,6 +40,7 @@ struct ShifterBank {
     float formantSemitones = 0.0f;
     AudioEngine* engine = nullptr;                // read for its switches and voice list
     bool ready = false;
+    bool voiceZeroRan = false;                    // voice 0 was processed in the previous frame
 
     explicit ShifterBank(AudioEngine* engine);
     ~ShifterBank();

@@ -198,6 +198,21 @@ TEST(BankModes, VoiceListWithNoVoicesIsSilent)
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_EQ(voice->inputPos, 0);
 }
 
+TEST(BankModes, ConstantModeAfterIdleFramesDoesNotReplayOldInput)
+{
+    // Voice 0 runs on loud input, then sits idle in voice-list mode with no
+    // voices; when constant mode returns on silent input it must stay silent.
+    fixture::Bank b;
+    b.constantMode(true);
+    SCOPED_TRACE("noise seed 5");
+    b.run(testsignal::whiteNoise(3000, 5));
+    b.constantMode(false);
+    b.engine.voiceCount = 0;
+    b.run(std::vector<float>(100, 0.0f));
+    b.constantMode(true);
+    for (float y : b.run(std::vector<float>(3 * 2048, 0.0f))) ASSERT_EQ(y, 0.0f);
+}
+
 TEST(BankModes, VoiceListWeighsEachVoiceAndSkipsTheRest)
 {
     const uint32_t seed = 3;
