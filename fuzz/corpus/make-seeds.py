@@ -61,7 +61,7 @@ def set_special(index, table_entry):
 
 sweep = b"".join(set_param(i, 0.3 + 0.03 * i) for i in range(20)) + bytes([5]) + block(frames=1024)
 write("parameter_fuzzer", "sweep", sweep + bytes([6]) + block(frames=700, kind=2))
-write("parameter_fuzzer", "specials",
+write("parameter_fuzzer", "extreme-values",
       b"".join(set_special(i, e) for i, e in [(0, 0), (1, 4), (2, 5), (3, 6), (4, 11), (6, 25), (8, 13),
                                               (9, 14), (12, 2), (13, 30)]) + bytes([5]) + block())
 write("parameter_fuzzer", "rates",
