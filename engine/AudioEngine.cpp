@@ -2,6 +2,8 @@
 
 #include "AudioEngine.h"
 
+#include <cmath>
+
 #include "FloatModeGuard.h"
 #include "ParameterRules.h"
 #include "shifter/ShifterBank.h"
@@ -108,6 +110,10 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         float peak = peakBefore;
         for (int ch = 0; ch < inputCount; ++ch) {
             in[ch] = inputs[ch][t];
+            // A NaN or infinite sample from the host would stay in the shifter's
+            // spectral state for good; it counts as silence instead.
+            if (!std::isfinite(in[ch]))
+                in[ch] = 0.0f;
             const float level = in[ch] < 0.0f ? -in[ch] : in[ch];
             if (level > peak)
                 peak = level;

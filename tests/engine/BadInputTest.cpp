@@ -158,6 +158,33 @@ TEST(BadInput, NaNKeepsThePreviousQuantityAndOutOfRangeValuesAreClamped) {
     EXPECT_EQ(engine->constantSemitones, 104);
 }
 
+TEST(BadInput, NonFiniteInputSamplesCountAsSilence) {
+    // One block of NaN and one of infinities from the host, then a tone: the
+    // output must be finite throughout, in both note modes and with the
+    // formant correction on and off.
+    const float kNaN = std::nanf("");
+    for (float constantOn : {1.0f, 0.0f})
+        for (float preserve : {0.0f, 1.0f}) {
+            auto engine = preparedEngine();
+            engine->storeParameter(11, constantOn);
+            engine->storeParameter(10, preserve);
+            engine->storeParameter(0, 0.75f);
+            if (constantOn == 0.0f)
+                engine->noteOn(60);
+            for (int block = 0; block < 30; ++block) {
+                std::vector<float> tone(512);
+                for (size_t i = 0; i < tone.size(); ++i)
+                    tone[i] = block == 4 ? kNaN : block == 5 ? -kInf : std::sin(0.05f * float(block * 512 + i));
+                const auto out = runBlock(*engine, {tone, tone}, 2);
+                for (const auto& channel : out)
+                    for (float y : channel)
+                        ASSERT_TRUE(std::isfinite(y)) << "block " << block << ", constant on " << constantOn
+                                                      << ", preserve formants " << preserve;
+            }
+            EXPECT_TRUE(std::isfinite(engine->inputPeak.load()));
+        }
+}
+
 TEST(BadInput, BadSampleRatesLeaveTheWheelsFinite) {
     FloatModeGuard floatMode;
     for (float rate : {0.0f, -44100.0f, std::nanf(""), kInf, 1e-30f, 1e30f, 1.0f}) {
