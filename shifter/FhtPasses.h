@@ -17,10 +17,14 @@ inline void permute(float* a, const int16_t* pairs, int32_t count)
     }
 }
 
+// The butterflies below are written for any element type V with +, - and *
+// (float, or four lanes of floats from four blocks in the SSE body).
+
 // Four-point Hartley butterfly on a[0], a[s], a[2s], a[3s].
-inline void butterfly4(float* a, int32_t s)
+template <typename V>
+inline void butterfly4(V* a, int32_t s)
 {
-    const float x0 = a[0], x1 = a[s], x2 = a[2 * s], x3 = a[3 * s];
+    const V x0 = a[0], x1 = a[s], x2 = a[2 * s], x3 = a[3 * s];
     a[0] = (x0 + x1) + (x2 + x3);
     a[s] = (x0 - x1) + (x2 - x3);
     a[2 * s] = (x0 + x1) - (x2 + x3);
@@ -57,12 +61,13 @@ inline void firstPass(float* a, int32_t n, int32_t oddFirstStage, float sqrt2)
 
 // The i = 0 and i = g/2 butterflies of a radix-4 pass of span g, where the
 // rotations are trivial.
-inline void edgeButterflies(float* a, int32_t g, float sqrt2)
+template <typename V>
+inline void edgeButterflies(V* a, int32_t g, V sqrt2)
 {
     butterfly4(a, g);
-    float* b = a + g / 2;
-    const float b0 = b[0], b1 = b[g], b2 = b[2 * g], b3 = b[3 * g];
-    const float v2 = sqrt2 * b2, v3 = sqrt2 * b3;
+    V* b = a + g / 2;
+    const V b0 = b[0], b1 = b[g], b2 = b[2 * g], b3 = b[3 * g];
+    const V v2 = sqrt2 * b2, v3 = sqrt2 * b3;
     b[0] = (b0 + b1) + v2;
     b[2 * g] = (b0 + b1) - v2;
     b[g] = (b0 - b1) + v3;
@@ -71,19 +76,20 @@ inline void edgeButterflies(float* a, int32_t g, float sqrt2)
 
 // General radix-4 butterfly of span g at index i (0 < i < g/2), with the
 // rotation entry w = (c1, s1, c2, s2, c3, s3).
-inline void butterfly(float* a, int32_t g, int32_t i, const float* w)
+template <typename V>
+inline void rotatedButterfly(V* a, int32_t g, int32_t i, const V* w)
 {
-    const float c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
-    float* t = a + i;
-    float* u = a + g - i;
-    const float t0 = t[0], t1 = t[g], t2 = t[2 * g], t3 = t[3 * g];
-    const float u0 = u[0], u1 = u[g], u2 = u[2 * g], u3 = u[3 * g];
-    const float A1 = t1 * s2 - u1 * c2, B1 = u1 * s2 + t1 * c2;
-    const float A0 = t2 * s1 - u2 * c1, B0 = u2 * s1 + t2 * c1;
-    const float A2 = t3 * s3 - u3 * c3, B2 = u3 * s3 + t3 * c3;
-    const float dA = A0 - A2, sA = A0 + A2, dB = B0 - B2, sB = B0 + B2;
-    const float tPlus = t0 + B1, tMinus = t0 - B1;
-    const float uPlus = u0 + A1, uMinus = u0 - A1;
+    const V c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
+    V* t = a + i;
+    V* u = a + g - i;
+    const V t0 = t[0], t1 = t[g], t2 = t[2 * g], t3 = t[3 * g];
+    const V u0 = u[0], u1 = u[g], u2 = u[2 * g], u3 = u[3 * g];
+    const V A1 = t1 * s2 - u1 * c2, B1 = u1 * s2 + t1 * c2;
+    const V A0 = t2 * s1 - u2 * c1, B0 = u2 * s1 + t2 * c1;
+    const V A2 = t3 * s3 - u3 * c3, B2 = u3 * s3 + t3 * c3;
+    const V dA = A0 - A2, sA = A0 + A2, dB = B0 - B2, sB = B0 + B2;
+    const V tPlus = t0 + B1, tMinus = t0 - B1;
+    const V uPlus = u0 + A1, uMinus = u0 - A1;
     t[0] = tPlus + sB;
     t[g] = tMinus - dA;
     t[2 * g] = tPlus - sB;
@@ -93,6 +99,8 @@ inline void butterfly(float* a, int32_t g, int32_t i, const float* w)
     u[2 * g] = uPlus - dB;
     u[3 * g] = uMinus - sA;
 }
+
+inline void butterfly(float* a, int32_t g, int32_t i, const float* w) { rotatedButterfly(a, g, i, w); }
 
 // Number of six-float rotation entries of the pass of span g.
 inline int32_t entriesOfPass(int32_t g) { return g / 2 - 1; }

@@ -1,8 +1,10 @@
-// SSE body of Fht::transform: the first pass runs four blocks at once (one
-// per lane, after a transpose) and the general radix-4 butterflies four
-// consecutive i at once. Every lane performs exactly the scalar operations of
-// fht_passes in the same order (separate multiplies and adds, no
-// fused operations), so the results are bit-identical to the portable body.
+// SSE body of Fht::transform: the bit reversal moves 4 x 4 tiles, the first
+// pass and the passes of small span run four blocks at once (one block per
+// lane, after a transpose), and the other passes run their general radix-4
+// butterflies four consecutive i at once. Every lane performs exactly the
+// scalar operations of fht_passes in the same order (separate multiplies and
+// adds, no fused operations), so the results are bit-identical to the
+// portable body.
 
 #include "shifter/Fht.h"
 
@@ -57,6 +59,102 @@ inline void butterflyQuad(float* a, int32_t g, int32_t i0, const float* w)
     _mm_storeu_ps(u + g, reversed(_mm_add_ps(uMinus, sA)));
     _mm_storeu_ps(u + 2 * g, reversed(_mm_sub_ps(uPlus, dB)));
     _mm_storeu_ps(u + 3 * g, reversed(_mm_sub_ps(uMinus, sA)));
+}
+
+// Bit-reversal permutation in 4 x 4 tiles. With Q = N/4, index
+// a*Q + 4*b + c (a, c two bits, b the middle bits) goes to
+// rev(c)*Q + 4*rev(b) + rev(a): the four rows a*Q + 4*b of tile b, taken in
+// the order a = 0, 2, 1, 3 and transposed, are the rows rev(c) = 0, 2, 1, 3
+// of tile rev(b). A tile whose middle bits are their own reversal is
+// transposed in place, the others exchange with their partner. The result is
+// the same permutation as the exchange table of the portable body.
+void permuteTiles(float* a, int32_t n)
+{
+    const int32_t q = n / 4;
+    const int32_t tiles = n / 16;
+    int32_t rb = 0;  // b with its bits reversed, advanced by a reversed increment
+    for (int32_t b = 0; b < tiles; ++b) {
+        if (rb >= b) {
+            float* x = a + 4 * b;
+            float* y = a + 4 * rb;
+            __m128 x0 = _mm_load_ps(x), x1 = _mm_load_ps(x + 2 * q);
+            __m128 x2 = _mm_load_ps(x + q), x3 = _mm_load_ps(x + 3 * q);
+            _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+            if (rb != b) {
+                __m128 y0 = _mm_load_ps(y), y1 = _mm_load_ps(y + 2 * q);
+                __m128 y2 = _mm_load_ps(y + q), y3 = _mm_load_ps(y + 3 * q);
+                _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+                _mm_store_ps(x, y0);
+                _mm_store_ps(x + 2 * q, y1);
+                _mm_store_ps(x + q, y2);
+                _mm_store_ps(x + 3 * q, y3);
+            }
+            _mm_store_ps(y, x0);
+            _mm_store_ps(y + 2 * q, x1);
+            _mm_store_ps(y + q, x2);
+            _mm_store_ps(y + 3 * q, x3);
+        }
+        int32_t bit = tiles >> 1;
+        for (; bit > 0 && (rb & bit); bit >>= 1) rb ^= bit;
+        rb |= bit;
+    }
+}
+
+// Four lanes, one per block, for running the fht_passes butterflies on four
+// blocks at once.
+struct Lanes {
+    __m128 v;
+};
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+
+// Largest span run four blocks at a time: its lane buffers (4g lanes of
+// data, 6 rotations per entry) stay small enough for the stack.
+constexpr int32_t kMaxCrossBlockSpan = 32;
+
+// Moves the 4g floats of four consecutive blocks into lanes (element p of
+// the four blocks in lanes[p]) or back.
+void blocksToLanes(const float* a, int32_t blockFloats, Lanes* lanes)
+{
+    for (int32_t p = 0; p < blockFloats; p += 4) {
+        __m128 x0 = _mm_load_ps(a + p), x1 = _mm_load_ps(a + blockFloats + p);
+        __m128 x2 = _mm_load_ps(a + 2 * blockFloats + p), x3 = _mm_load_ps(a + 3 * blockFloats + p);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        lanes[p].v = x0, lanes[p + 1].v = x1, lanes[p + 2].v = x2, lanes[p + 3].v = x3;
+    }
+}
+
+void lanesToBlocks(const Lanes* lanes, int32_t blockFloats, float* a)
+{
+    for (int32_t p = 0; p < blockFloats; p += 4) {
+        __m128 x0 = lanes[p].v, x1 = lanes[p + 1].v, x2 = lanes[p + 2].v, x3 = lanes[p + 3].v;
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        _mm_store_ps(a + p, x0);
+        _mm_store_ps(a + blockFloats + p, x1);
+        _mm_store_ps(a + 2 * blockFloats + p, x2);
+        _mm_store_ps(a + 3 * blockFloats + p, x3);
+    }
+}
+
+// A radix-4 pass of span g (at most kMaxCrossBlockSpan) over blocks taken
+// four at a time, one per lane, so that the edge and low-i butterflies, which
+// the per-block body leaves scalar, run four-wide too. The block count n/(4g)
+// must be a multiple of 4.
+void crossBlockPass(float* data, int32_t n, int32_t g, const float* w, float sqrt2)
+{
+    const int32_t blockFloats = 4 * g;
+    const int32_t entries = fht_passes::entriesOfPass(g);
+    Lanes rotations[6 * (kMaxCrossBlockSpan / 2 - 1)];
+    for (int32_t e = 0; e < 6 * entries; ++e) rotations[e].v = _mm_set1_ps(w[e]);
+    const Lanes root2{_mm_set1_ps(sqrt2)};
+    Lanes lanes[4 * kMaxCrossBlockSpan];
+    for (int32_t k = 0; k < n; k += 4 * blockFloats) {
+        blocksToLanes(data + k, blockFloats, lanes);
+        fht_passes::edgeButterflies(lanes, g, root2);
+        for (int32_t i = 1; i <= entries; ++i) fht_passes::rotatedButterfly(lanes, g, i, rotations + 6 * (i - 1));
+        lanesToBlocks(lanes, blockFloats, data + k);
+    }
 }
 
 // First pass with log2 N even: four-point butterflies on four consecutive
@@ -129,7 +227,7 @@ void Fht::transformSse(float* data) const
 {
     if (size == 0) return;
     const int32_t n = size;
-    fht_passes::permute(data, swapPairs, swapCount);
+    permuteTiles(data, n);
     if (oddFirstStage) {
         firstPassOctets(data, n, sqrt2);
     } else {
@@ -141,14 +239,18 @@ void Fht::transformSse(float* data) const
     for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
         const int32_t entries = fht_passes::entriesOfPass(g);
         const int32_t scalarEntries = entries < 3 ? entries : 3;
-        for (int32_t k = 0; k < n; k += 4 * g) {
-            float* block = data + k;
-            fht_passes::edgeButterflies(block, g, sqrt2);
-            for (int32_t i = 1; i <= scalarEntries; ++i) {
-                fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
+        if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
+            crossBlockPass(data, n, g, w, sqrt2);
+        } else {
+            for (int32_t k = 0; k < n; k += 4 * g) {
+                float* block = data + k;
+                fht_passes::edgeButterflies(block, g, sqrt2);
+                for (int32_t i = 1; i <= scalarEntries; ++i) {
+                    fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
+                }
+                const float* v = grouped;
+                for (int32_t i = 4; i <= entries; i += 4, v += 24) butterflyQuad(block, g, i, v);
             }
-            const float* v = grouped;
-            for (int32_t i = 4; i <= entries; i += 4, v += 24) butterflyQuad(block, g, i, v);
         }
         w += 6 * entries;
         grouped += 6 * fht_passes::groupedEntriesOfPass(g);
