@@ -11,6 +11,7 @@ cd "$here"
 presets=(linux win32 win64 asan tsan)
 [ -z "${SONDREL_TEST_PRESETS:-}" ] || read -r -a presets <<<"$SONDREL_TEST_PRESETS"
 "$here/scripts/build.sh" "${presets[@]}"
+[ -n "${SONDREL_TEST_PRESETS:-}" ] || "$here/scripts/build.sh" bench # benchmarks are built, not run
 jobs=$(nproc)
 "$here/scripts/wine-run.sh" # create the Wine prefix once, before tests run in parallel
 for p in "${presets[@]}"; do

@@ -1,5 +1,7 @@
 // Forward transform time per call at the shifter's sizes, for the SSE and
-// the portable bodies, against ReferenceFft on the same number of floats.
+// the portable bodies, against FFTW's single-precision Hartley transform
+// (FFTW_DHT, measured plan) and its real-to-complex transform of the same
+// size, and a textbook radix-2 complex FFT of the same number of floats.
 // Each call is timed on its own (fresh input copied outside the timed part),
 // so the mean and the worst call are both reported; a table of ratios to the
 // reference closes the run.
@@ -10,6 +12,7 @@
 #include "shifter/Fht.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,7 +93,34 @@ void BM_ReferenceComplexFft(benchmark::State& state)
     timeEachCall(state, frame, [&](float* d) { reference.forward(d); });
 }
 
+// FFTW plans are made once per size with FFTW_MEASURE, outside the timing,
+// and run out of place into a buffer of their own.
+enum class FftwKind { hartley, realToComplex };
+
+void timeFftw(benchmark::State& state, FftwKind kind)
+{
+    const auto n = static_cast<int32_t>(state.range(0));
+    Frame frame(n);
+    auto* out = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n + 2)));
+    float* in = frame.data;
+    fftwf_plan plan = kind == FftwKind::hartley
+                          ? fftwf_plan_r2r_1d(n, in, out, FFTW_DHT, FFTW_MEASURE)
+                          : fftwf_plan_dft_r2c_1d(n, in, reinterpret_cast<fftwf_complex*>(out), FFTW_MEASURE);
+    if (plan == nullptr) {
+        fftwf_free(out);
+        return state.SkipWithError("no FFTW plan");
+    }
+    timeEachCall(state, frame, [&](float*) { fftwf_execute(plan); });
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+}
+
+void BM_FftwDht(benchmark::State& state) { timeFftw(state, FftwKind::hartley); }
+void BM_FftwRealToComplex(benchmark::State& state) { timeFftw(state, FftwKind::realToComplex); }
+
 #define SIZES ->Arg(2048)->Arg(4096)->Arg(8192)->UseManualTime()->Unit(benchmark::kNanosecond)
+BENCHMARK(BM_FftwDht) SIZES;
+BENCHMARK(BM_FftwRealToComplex) SIZES;
 BENCHMARK(BM_ReferenceComplexFft) SIZES;
 BENCHMARK(BM_FhtForward) SIZES;
 BENCHMARK(BM_FhtSseTransform) SIZES;
@@ -116,18 +146,19 @@ public:
     }
     void printRatios() const
     {
-        std::printf("\nns per call (mean; median of the repetitions if repeated), and ratio to the\n"
-                    "reference complex FFT of N/2 points:\n");
+        std::printf("\nns per call (mean; median of the repetitions if repeated), and ratio to\n"
+                    "FFTW's Hartley transform of the same size:\n");
         for (const char* size : {"2048", "4096", "8192"}) {
             const auto find = [&](const std::string& name) {
                 const auto it = meanNs.find(name + "/" + size + "/manual_time");
                 return it == meanNs.end() ? 0.0 : it->second;
             };
-            const double reference = find("BM_ReferenceComplexFft");
+            const double reference = find("BM_FftwDht");
             if (reference <= 0.0) continue;
-            for (const char* name : {"BM_FhtForward", "BM_FhtSseTransform", "BM_FhtPortableTransform"}) {
+            for (const char* name : {"BM_FhtForward", "BM_FhtSseTransform", "BM_FhtPortableTransform",
+                                     "BM_FftwRealToComplex", "BM_ReferenceComplexFft"}) {
                 const double ns = find(name);
-                std::printf("  N=%-5s %-24s %9.0f ns  %5.2f x reference (%.0f ns)\n", size, name, ns, ns / reference,
+                std::printf("  N=%-5s %-24s %9.0f ns  %5.2f x FFTW DHT (%.0f ns)\n", size, name, ns, ns / reference,
                             reference);
             }
         }

@@ -2,10 +2,13 @@
 // (constant mode, +7 semitones) and eight voices (voice list, offsets -4 .. +3),
 // with and without formant preservation, against the dry delay lines alone
 // (the reference of the same run). Counters: ns per frame (mean over the
-// run), the worst 256-frame block in ns per frame, and the real-time factor
-// (seconds of audio per second of processing).
+// run), the worst 256-frame block in ns per frame, the real-time factor
+// (seconds of audio per second of processing), the CPU seconds per second of
+// audio, and that cost in units of one FFTW Hartley transform of 2048 floats
+// timed first in the same run (a yardstick that carries across machines).
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,8 @@ namespace {
 constexpr float kRate = 44100.0f;
 constexpr int kBlock = 256;
 constexpr int kSignalFrames = 1 << 16;
+
+double dht2048Ns = 0.0; // set by BM_FftwDht2048Reference, which runs first
 
 std::vector<float> noise(uint32_t seed)
 {
@@ -79,7 +84,34 @@ void run(benchmark::State& state, Work work, bool preserve)
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["ns_per_frame"] = totalNs / frames;
     state.counters["worst_block_ns_per_frame"] = worstNsPerFrame;
-    state.counters["realtime_factor"] = (frames / kRate) / (totalNs * 1e-9);
+    const double cpuPerAudioSecond = (totalNs * 1e-9) / (frames / kRate);
+    state.counters["realtime_factor"] = 1.0 / cpuPerAudioSecond;
+    state.counters["cpu_s_per_audio_s"] = cpuPerAudioSecond;
+    if (dht2048Ns > 0.0) state.counters["dht2048_per_audio_s"] = cpuPerAudioSecond / (dht2048Ns * 1e-9);
+}
+
+// One out-of-place FFTW_DHT of 2048 floats with a measured plan, per call.
+void BM_FftwDht2048Reference(benchmark::State& state)
+{
+    constexpr int n = 2048;
+    auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+    auto* out = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+    fftwf_plan plan = fftwf_plan_r2r_1d(n, in, out, FFTW_DHT, FFTW_MEASURE);
+    const std::vector<float> source = noise(3);
+    std::copy(source.begin(), source.begin() + n, in);
+    double totalNs = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        fftwf_execute(plan);
+        benchmark::ClobberMemory();
+        totalNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    benchmark::DoNotOptimize(out[1]);
+    dht2048Ns = totalNs / static_cast<double>(state.iterations());
+    state.counters["ns_per_call"] = dht2048Ns;
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
 }
 
 void BM_DryDelayReference(benchmark::State& state) { run(state, Work::dryDelay, false); }
@@ -88,6 +120,7 @@ void BM_OneVoicePreserveFormants(benchmark::State& state) { run(state, Work::one
 void BM_EightVoices(benchmark::State& state) { run(state, Work::eightVoices, false); }
 void BM_EightVoicesPreserveFormants(benchmark::State& state) { run(state, Work::eightVoices, true); }
 
+BENCHMARK(BM_FftwDht2048Reference)->MinTime(0.5);
 // Enough blocks that every run covers many analysis and synthesis steps.
 BENCHMARK(BM_DryDelayReference)->MinTime(0.5);
 BENCHMARK(BM_OneVoice)->MinTime(0.5);
