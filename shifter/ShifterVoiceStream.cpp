@@ -21,13 +21,6 @@ int32_t frameCount(float x)
     return static_cast<int32_t>(x);
 }
 
-// Linear interpolation of a frame at x, 0 <= x < N; element N of a frame is 0.
-inline float interpolate(const float* frame, float x)
-{
-    const int32_t k = static_cast<int32_t>(x);
-    return frame[k] + (frame[k + 1] - frame[k]) * (x - static_cast<float>(k));
-}
-
 } // namespace
 
 void ShifterVoice::processFrame(const float* in, float* out, int32_t count)
@@ -100,55 +93,55 @@ void ShifterVoice::synthesisStep()
     const int32_t base = outputPos - n;
     for (int32_t ch = 0; ch < channels; ++ch) synthesizeFrames(ch);
 
+    // One pass over the frame positions serves both channels and both bands:
+    // each output sample gets the low band's share first and the high band's
+    // after it, as if the bands were added in separate passes.
+    float* rings[2] = {outputRing[0], outputRing[1]};
+    const float* lows[2] = {lowFrame[0], lowFrame[1]};
+    const float* highs[2] = {highFrame[0], highFrame[1]};
     if (currentRatio >= 1.0f) {
         // Compress each frame to L samples; x_j follows the recorded ratios.
         const int32_t first = inputPos - length;
         const float windowStep = frameEnd / static_cast<float>(length);
-        for (int32_t ch = 0; ch < channels; ++ch) {
-            float* ring = outputRing[ch];
-            const float* low = lowFrame[ch];
-            const float* high = highFrame[ch];
-            float w = 0.0f;
-            for (int32_t j = 0; j < overlap; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(first + j) & inputMask];
-                if (x < frameEnd)
-                    ring[(base + j) & outputMask] += interpolate(low, x) * analysisWindow[static_cast<int32_t>(w)];
-                w += windowStep;
+        float w = 0.0f;
+        for (int32_t j = 0; j < length; ++j) {
+            const float x = static_cast<float>(j) * ratioHistory[(first + j) & inputMask];
+            const int32_t at = (base + j) & outputMask;
+            if (x < frameEnd) {
+                // Linear interpolation at x, 0 <= x < N; element N of a frame is 0.
+                const int32_t k = static_cast<int32_t>(x);
+                const float f = x - static_cast<float>(k);
+                const int32_t m = static_cast<int32_t>(w);
+                const float lowWindow = analysisWindow[m], highWindow = synthesisWindow[m];
+                for (int32_t ch = 0; ch < channels; ++ch) {
+                    const float* low = lows[ch];
+                    const float* high = highs[ch];
+                    const float lowPart = (low[k] + (low[k + 1] - low[k]) * f) * lowWindow;
+                    const float highPart = (high[k] + (high[k + 1] - high[k]) * f) * highWindow;
+                    float& sample = rings[ch][at];
+                    sample = (j < overlap ? sample + lowPart : lowPart) + highPart;
+                }
+            } else if (j >= overlap) {
+                for (int32_t ch = 0; ch < channels; ++ch) rings[ch][at] = 0.0f;
             }
-            for (int32_t j = overlap; j < length; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(first + j) & inputMask];
-                ring[(base + j) & outputMask] =
-                    x < frameEnd ? interpolate(low, x) * analysisWindow[static_cast<int32_t>(w)] : 0.0f;
-                w += windowStep;
-            }
-            w = 0.0f;
-            for (int32_t j = 0; j < length; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(first + j) & inputMask];
-                if (x < frameEnd)
-                    ring[(base + j) & outputMask] += interpolate(high, x) * synthesisWindow[static_cast<int32_t>(w)];
-                w += windowStep;
-            }
+            w += windowStep;
         }
     } else {
         // Pitching down the frame is written back unchanged (L = N).
-        for (int32_t ch = 0; ch < channels; ++ch) {
-            float* ring = outputRing[ch];
-            const float* low = lowFrame[ch];
-            const float* high = highFrame[ch];
-            for (int32_t j = 0; j < overlap; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(inputPos + j) & inputMask];
+        for (int32_t j = 0; j < length; ++j) {
+            const float x = static_cast<float>(j) * ratioHistory[(inputPos + j) & inputMask];
+            const int32_t at = (base + j) & outputMask;
+            if (x < frameEnd) {
                 const int32_t m = (n * j) / length;
-                if (x < frameEnd) ring[(base + j) & outputMask] += analysisWindow[m] * low[j];
-            }
-            for (int32_t j = overlap; j < length; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(inputPos + j) & inputMask];
-                const int32_t m = (n * j) / length;
-                ring[(base + j) & outputMask] = x < frameEnd ? analysisWindow[m] * low[j] : 0.0f;
-            }
-            for (int32_t j = 0; j < length; ++j) {
-                const float x = static_cast<float>(j) * ratioHistory[(inputPos + j) & inputMask];
-                const int32_t m = (n * j) / length;
-                if (x < frameEnd) ring[(base + j) & outputMask] += synthesisWindow[m] * high[j];
+                const float lowWindow = analysisWindow[m], highWindow = synthesisWindow[m];
+                for (int32_t ch = 0; ch < channels; ++ch) {
+                    const float lowPart = lowWindow * lows[ch][j];
+                    const float highPart = highWindow * highs[ch][j];
+                    float& sample = rings[ch][at];
+                    sample = (j < overlap ? sample + lowPart : lowPart) + highPart;
+                }
+            } else if (j >= overlap) {
+                for (int32_t ch = 0; ch < channels; ++ch) rings[ch][at] = 0.0f;
             }
         }
     }
