@@ -68,6 +68,7 @@ struct ShifterVoice {
     float* synthesisWindow = nullptr; // N + 1 (element N is 0): completes the short Hann of the high band
     float* prevMagnitudeSum = nullptr; // H: magnitude summed over channels, latest analysis
     float* growth = nullptr;         // H + 1: magnitude sum, growth ratio; envelope work array
+    float* secondEnvelope = nullptr; // H + 1: envelope work array of channel 1
     int32_t* onsetAge = nullptr;     // H: analyses since the last onset; 0 = onset now
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin

@@ -14,6 +14,34 @@ constexpr float kEnvelopeFloor = 0.01f;  // bounds the division by the envelope
 constexpr float kEnvelopeBeyond = 0.001f; // envelope read just past the last bin
 constexpr float kOutsideFactor = 0.01f;  // bins whose scaled position falls past the spectrum
 
+// Two passes of a one-pole filter across frequency, backward then forward,
+// over the envelopes of C channels at once: each channel's filter is a chain
+// of dependent operations, so running the channels side by side lets the
+// processor overlap them.
+template <int C>
+void smoothEnvelopes(float* const* envelope, const float* coeff, int32_t h, float eps)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        float prev[C] = {};
+        for (int32_t k = h - 1; k >= 0; --k) {
+            for (int c = 0; c < C; ++c) {
+                float& e = envelope[c][k];
+                e = e + coeff[k] * (prev[c] - e) + eps;
+                prev[c] = e;
+            }
+        }
+        for (int c = 0; c < C; ++c) prev[c] = 0.0f;
+        for (int32_t k = 0; k < h; ++k) {
+            for (int c = 0; c < C; ++c) {
+                float& e = envelope[c][k];
+                const float v = e + coeff[k] * (prev[c] - e) + eps;
+                e = std::max(v, kEnvelopeFloor);
+                prev[c] = v;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ShifterVoice::correctFormants()
@@ -21,29 +49,21 @@ void ShifterVoice::correctFormants()
     const int32_t h = halfSize;
     const float bins = static_cast<float>(h);
     const float rho = formantRatio;
-    const float eps = epsilon;
-    float* envelope = growth; // the growth ratios are no longer needed
-    envelope[h] = kEnvelopeBeyond;
+    float* envelopes[2] = {growth, secondEnvelope}; // the growth ratios are no longer needed
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        std::memcpy(envelopes[ch], magnitude[ch], sizeof(float) * static_cast<std::size_t>(h));
+        envelopes[ch][h] = kEnvelopeBeyond;
+    }
+    if (channels == 2) {
+        smoothEnvelopes<2>(envelopes, envelopeCoeff, h, epsilon);
+    } else {
+        smoothEnvelopes<1>(envelopes, envelopeCoeff, h, epsilon);
+    }
+
     for (int32_t ch = 0; ch < channels; ++ch) {
         const float* mag = magnitude[ch];
+        const float* envelope = envelopes[ch];
         float* corrected = formantMagnitude[ch];
-        std::memcpy(envelope, mag, sizeof(float) * static_cast<std::size_t>(h));
-
-        // Two passes of a one-pole filter across frequency, backward then forward.
-        for (int pass = 0; pass < 2; ++pass) {
-            float prev = 0.0f;
-            for (int32_t k = h - 1; k >= 0; --k) {
-                envelope[k] = envelope[k] + envelopeCoeff[k] * (prev - envelope[k]) + eps;
-                prev = envelope[k];
-            }
-            prev = 0.0f;
-            for (int32_t k = 0; k < h; ++k) {
-                const float v = envelope[k] + envelopeCoeff[k] * (prev - envelope[k]) + eps;
-                envelope[k] = std::max(v, kEnvelopeFloor);
-                prev = v;
-            }
-        }
-
         for (int32_t k = 0; k < h; ++k) corrected[k] = mag[k] / envelope[k];
         for (int32_t j = 0; j < h; ++j) {
             const float x = static_cast<float>(j) * rho;

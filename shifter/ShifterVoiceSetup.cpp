@@ -98,6 +98,7 @@ bool ShifterVoice::allocateArrays()
     take(prevMagnitudeSum, h);
     take(onsetAge, h);
     take(growth, h + 1);
+    take(secondEnvelope, h + 1);
     for (int ch = 0; ch < 2; ++ch) {
         take(inputRing[ch], n);
         take(outputRing[ch], 2 * n);
@@ -115,7 +116,7 @@ bool ShifterVoice::allocateArrays()
 void ShifterVoice::releaseArrays()
 {
     float** floats[] = {&ratioHistory, &analysisWindow, &synthesisWindow, &onsetThreshold,
-                        &bandTaper,    &envelopeCoeff,  &prevMagnitudeSum, &growth};
+                        &bandTaper,    &envelopeCoeff,  &prevMagnitudeSum, &growth, &secondEnvelope};
     for (float** p : floats) {
         alignedFree(*p);
         *p = nullptr;
@@ -236,6 +237,7 @@ void ShifterVoice::reset()
     clear(onsetAge, h);
     clear(prevMagnitudeSum, h);
     clear(growth, h + 1);
+    clear(secondEnvelope, h + 1);
     for (int ch = 0; ch < 2; ++ch) {
         clear(outputRing[ch], 2 * n);
         clear(inputRing[ch], n);
