@@ -143,7 +143,29 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
     const float* stepIm = phaseStep[ch] + h;
     const float gain = frameGain;
     bool quiet = true;
-    for (int32_t k = 0; k < activeBins; ++k) {
+    // Whole groups of four bins first, then the remaining active bins one by
+    // one with the same operations (bins from activeBins on keep their phasors).
+    const int32_t groupedBins = std::max<int32_t>(activeBins, 0) & ~3;
+    {
+        using namespace simd;
+        const Float4 gain4 = splat(gain), one = splat(1.0f), silence = splat(kSilenceLevel);
+        for (int32_t k = 0; k < groupedBins; k += 4) {
+            const Float4 a = gain4 * load(source + k);
+            if (quiet && anyGreater(a, silence)) quiet = false;
+            const Float4 ox = load(synthRe + k), oy = load(synthIm + k), u = load(stepRe + k), v = load(stepIm + k);
+            const Mask4 onset = isZero(onsetAge + k);
+            const Float4 x = select(onset, u, ox * u - oy * v);
+            const Float4 y = select(onset, v, oy * u + ox * v);
+            store(synthRe + k, x);
+            store(synthIm + k, y);
+            const Float4 t = load(bandTaper + k);
+            store(lowRe + k, x * a * t);
+            store(lowIm + k, y * a * t);
+            store(highRe + k, (one - t) * (x * a));
+            store(highIm + k, (one - t) * (y * a));
+        }
+    }
+    for (int32_t k = groupedBins; k < activeBins; ++k) {
         const float a = gain * source[k];
         if (quiet && a > kSilenceLevel) quiet = false;
         float x, y;

@@ -57,6 +57,8 @@ inline Float4 select(Mask4 m, Float4 a, Float4 b)
 {
     return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))};
 }
+// True when any lane of a is greater than the same lane of b (NaN never is).
+inline bool anyGreater(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)) != 0; }
 
 #else
 
@@ -86,6 +88,7 @@ struct Mask4 {
 };
 inline Mask4 isZero(const int32_t* p) { return {{p[0] == 0, p[1] == 0, p[2] == 0, p[3] == 0}}; }
 inline Float4 select(Mask4 m, Float4 a, Float4 b) { SONDREL_SIMD_LANEWISE(m.v[i] ? a.v[i] : b.v[i]); }
+inline bool anyGreater(Float4 a, Float4 b) { return a.v[0] > b.v[0] || a.v[1] > b.v[1] || a.v[2] > b.v[2] || a.v[3] > b.v[3]; }
 #undef SONDREL_SIMD_LANEWISE
 
 #endif
