@@ -111,7 +111,7 @@ inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 
 // Largest span run four blocks at a time: its lane buffers (4g lanes of
 // data, 6 rotations per entry) stay small enough for the stack.
-constexpr int32_t kMaxCrossBlockSpan = 32;
+constexpr int32_t kMaxCrossBlockSpan = 16;
 
 // Moves the 4g floats of four consecutive blocks into lanes (element p of
 // the four blocks in lanes[p]) or back.
