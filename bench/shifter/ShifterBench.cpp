@@ -5,7 +5,8 @@
 // run), the worst 256-frame block in ns per frame, the real-time factor
 // (seconds of audio per second of processing), the CPU seconds per second of
 // audio, and that cost in units of one FFTW Hartley transform of 2048 floats
-// timed first in the same run (a yardstick that carries across machines).
+// timed between the blocks of the same run (a yardstick that carries across
+// machines).
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -24,8 +25,6 @@ constexpr float kRate = 44100.0f;
 constexpr int kBlock = 256;
 constexpr int kSignalFrames = 1 << 16;
 
-double dht2048Ns = 0.0; // set by BM_FftwDht2048Reference, which runs first
-
 std::vector<float> noise(uint32_t seed)
 {
     std::mt19937 generator(seed);
@@ -34,6 +33,43 @@ std::vector<float> noise(uint32_t seed)
     for (float& v : x) v = uniform(generator);
     return x;
 }
+
+// One out-of-place FFTW_DHT of 2048 floats with a measured plan: the
+// yardstick, timed after every block of the run it measures so that both
+// see the same state of a shared, noisy machine.
+class DhtYardstick {
+public:
+    DhtYardstick()
+        : in(static_cast<float*>(fftwf_malloc(sizeof(float) * kSize))),
+          out(static_cast<float*>(fftwf_malloc(sizeof(float) * kSize))),
+          plan(fftwf_plan_r2r_1d(kSize, in, out, FFTW_DHT, FFTW_MEASURE))
+    {
+        const std::vector<float> source = noise(3);
+        std::copy(source.begin(), source.begin() + kSize, in);
+    }
+    ~DhtYardstick()
+    {
+        fftwf_destroy_plan(plan);
+        fftwf_free(out);
+        fftwf_free(in);
+    }
+    // The first call brings the plan's data back into the cache; the second,
+    // warm like a transform in a tight loop, is timed.
+    double timeOneCallNs() const
+    {
+        fftwf_execute(plan);
+        const auto start = std::chrono::steady_clock::now();
+        fftwf_execute(plan);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    static constexpr int kSize = 2048;
+    float* in;
+    float* out;
+    fftwf_plan plan;
+};
 
 enum class Work { dryDelay, oneVoice, eightVoices };
 
@@ -63,7 +99,8 @@ void run(benchmark::State& state, Work work, bool preserve)
     ShifterBank& bank = *engine.bank;
     const std::vector<float> left = noise(1), right = noise(2);
     std::size_t t = 0;
-    double worstNsPerFrame = 0.0, totalNs = 0.0;
+    const DhtYardstick yardstick;
+    double worstNsPerFrame = 0.0, totalNs = 0.0, yardstickNs = 0.0;
     float sink = 0.0f;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -78,6 +115,7 @@ void run(benchmark::State& state, Work work, bool preserve)
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         worstNsPerFrame = std::max(worstNsPerFrame, ns / kBlock);
         totalNs += ns;
+        yardstickNs += yardstick.timeOneCallNs();
     }
     benchmark::DoNotOptimize(sink);
     const double frames = static_cast<double>(state.iterations()) * kBlock;
@@ -87,31 +125,9 @@ void run(benchmark::State& state, Work work, bool preserve)
     const double cpuPerAudioSecond = (totalNs * 1e-9) / (frames / kRate);
     state.counters["realtime_factor"] = 1.0 / cpuPerAudioSecond;
     state.counters["cpu_s_per_audio_s"] = cpuPerAudioSecond;
-    if (dht2048Ns > 0.0) state.counters["dht2048_per_audio_s"] = cpuPerAudioSecond / (dht2048Ns * 1e-9);
-}
-
-// One out-of-place FFTW_DHT of 2048 floats with a measured plan, per call.
-void BM_FftwDht2048Reference(benchmark::State& state)
-{
-    constexpr int n = 2048;
-    auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
-    auto* out = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
-    fftwf_plan plan = fftwf_plan_r2r_1d(n, in, out, FFTW_DHT, FFTW_MEASURE);
-    const std::vector<float> source = noise(3);
-    std::copy(source.begin(), source.begin() + n, in);
-    double totalNs = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        fftwf_execute(plan);
-        benchmark::ClobberMemory();
-        totalNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    }
-    benchmark::DoNotOptimize(out[1]);
-    dht2048Ns = totalNs / static_cast<double>(state.iterations());
-    state.counters["ns_per_call"] = dht2048Ns;
-    fftwf_destroy_plan(plan);
-    fftwf_free(out);
-    fftwf_free(in);
+    const double dhtNs = yardstickNs / static_cast<double>(state.iterations());
+    state.counters["dht2048_ns"] = dhtNs;
+    state.counters["dht2048_per_audio_s"] = cpuPerAudioSecond / (dhtNs * 1e-9);
 }
 
 void BM_DryDelayReference(benchmark::State& state) { run(state, Work::dryDelay, false); }
@@ -120,7 +136,6 @@ void BM_OneVoicePreserveFormants(benchmark::State& state) { run(state, Work::one
 void BM_EightVoices(benchmark::State& state) { run(state, Work::eightVoices, false); }
 void BM_EightVoicesPreserveFormants(benchmark::State& state) { run(state, Work::eightVoices, true); }
 
-BENCHMARK(BM_FftwDht2048Reference)->MinTime(0.5);
 // Enough blocks that every run covers many analysis and synthesis steps.
 BENCHMARK(BM_DryDelayReference)->MinTime(0.5);
 BENCHMARK(BM_OneVoice)->MinTime(0.5);
