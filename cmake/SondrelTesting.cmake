@@ -25,3 +25,14 @@ function(sondrel_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# sondrel_test_path(<var> <path>)
+# The form of an absolute build-machine path that a test program opens: the
+# Windows builds run under Wine, which maps the Unix root to drive Z:.
+function(sondrel_test_path out path)
+  if(WIN32)
+    set(${out} "Z:${path}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -7,22 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string builtPluginPath() {
-    std::string path = SONDREL_PLUGIN_FILE;
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-#endif
-    return path;
-}
-
 PluginLibrary& builtPlugin() {
     static std::unique_ptr<PluginLibrary> library = [] {
         std::string error;
-        auto opened = PluginLibrary::open(builtPluginPath(), error);
+        auto opened = PluginLibrary::open(SONDREL_PLUGIN_FILE, error);
         if (!opened) {
             ADD_FAILURE() << error;
             std::abort();

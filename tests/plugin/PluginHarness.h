@@ -12,10 +12,6 @@
 
 #include "vst/host/PluginLibrary.h"
 
-// The module's path as this executable must pass it to the loader (under Wine
-// a Unix absolute path becomes a Z: drive path).
-std::string builtPluginPath();
-
 // The module, loaded once per test executable.
 PluginLibrary& builtPlugin();
 

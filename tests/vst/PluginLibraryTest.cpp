@@ -8,19 +8,8 @@
 
 namespace {
 
-std::string hostPath(std::string path) {
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-#endif
-    return path;
-}
-
 TEST(PluginLibrary, FilesThatAreNoLibrary) {
-    for (const std::string& path : {hostPath(THIS_SOURCE_FILE), hostPath(THIS_SOURCE_FILE ".missing")}) {
+    for (const std::string& path : {std::string(THIS_SOURCE_FILE), std::string(THIS_SOURCE_FILE ".missing")}) {
         std::string error;
         EXPECT_EQ(PluginLibrary::open(path, error), nullptr) << path;
         EXPECT_EQ(error.rfind("cannot load library '" + path + "'", 0), 0u) << error;
@@ -29,7 +18,7 @@ TEST(PluginLibrary, FilesThatAreNoLibrary) {
 
 TEST(PluginLibrary, LibraryWithoutEntryPoint) {
     std::string error;
-    std::string path = hostPath(FAKE_NO_ENTRY_FILE);
+    std::string path = FAKE_NO_ENTRY_FILE;
     EXPECT_EQ(PluginLibrary::open(path, error), nullptr);
     EXPECT_EQ(error, "no entry point VSTPluginMain or main in '" + path + "'");
 }
@@ -41,7 +30,7 @@ TEST(PluginLibrary, WrongMagicIsRefusedUnderEitherEntryName) {
     } cases[] = {{FAKE_BAD_MAGIC_FILE, "VSTPluginMain"}, {FAKE_MAIN_ONLY_FILE, "main"}};
     for (const Case& c : cases) {
         std::string error;
-        auto library = PluginLibrary::open(hostPath(c.file), error);
+        auto library = PluginLibrary::open(c.file, error);
         ASSERT_NE(library, nullptr) << error;
         EXPECT_EQ(library->entryName(), c.entry);
         EXPECT_EQ(library->instantiate(error), nullptr);
@@ -51,7 +40,7 @@ TEST(PluginLibrary, WrongMagicIsRefusedUnderEitherEntryName) {
 
 TEST(PluginLibrary, RealPluginAndItsCallbacks) {
     std::string error;
-    auto library = PluginLibrary::open(hostPath(SONDREL_PLUGIN_FILE), error);
+    auto library = PluginLibrary::open(SONDREL_PLUGIN_FILE, error);
     ASSERT_NE(library, nullptr) << error;
     EXPECT_EQ(library->entryName(), "VSTPluginMain");
 
