@@ -28,9 +28,10 @@
 // spans 1/16..16, so a loud formant can be spread over a quiet band; up to
 // eight voices add. Roughly 8 voices x an amplitude gain of 4 x a crest
 // factor of a few: about 100. Measured worst: 15 in a ten-minute campaign of
-// every target, 55 in an hour-long soak (fuzz/README.md). The bound keeps a
-// wide margin over both, so that a fuzz run never fails on a loud but sound
-// setting, and still catches NaN, infinities and runaway feedback at once.
+// every target, 110 at 192 kHz in an hour-long soak (fuzz/README.md). The
+// bound keeps a wide margin over both, so that a fuzz run never fails on a
+// loud but sound setting, and still catches NaN, infinities and runaway
+// feedback at once.
 constexpr float kOutputBound = 1024.0f;
 
 class FuzzedPlugin {

@@ -31,7 +31,7 @@
 namespace {
 
 // Inputs stay within -1..1. Formant correction with eight voices can reach
-// a few tens (55 in an hour-long soak); this bound leaves a wide margin and
+// about a hundred (110 in an hour-long soak); this bound leaves a margin and
 // still catches runaway feedback, NaN and unwritten output (see the fuzz
 // targets' FuzzedPlugin.h for the reasoning).
 constexpr float kOutputBound = 1024.0f;

@@ -19,8 +19,8 @@
 
 namespace {
 
-// Inputs stay within -1..1; formant correction with eight voices reaches a
-// few tens, so this bound only catches what is plainly broken (see
+// Inputs stay within -1..1; formant correction with eight voices reaches
+// about a hundred, so this bound only catches what is plainly broken (see
 // fuzz/FuzzedPlugin.h).
 constexpr float kOutputBound = 1024.0f;
 constexpr long kAllowedGrowthKiB = 8 * 1024;
