@@ -65,15 +65,20 @@ void ShifterVoice::correctFormants()
         const float* envelope = envelopes[ch];
         float* corrected = formantMagnitude[ch];
         for (int32_t k = 0; k < h; ++k) corrected[k] = mag[k] / envelope[k];
-        for (int32_t j = 0; j < h; ++j) {
-            const float x = static_cast<float>(j) * rho;
-            // Written so that a NaN or infinite ratio also lands here.
-            if (!(x >= 0.0f && x < bins)) {
-                corrected[j] *= kOutsideFactor;
-                continue;
-            }
-            const int32_t k = static_cast<int32_t>(x);
-            corrected[j] *= envelope[k] + (envelope[k + 1] - envelope[k]) * (x - static_cast<float>(k));
+    }
+    // The envelope read at j * rho: the position is the same for both channels.
+    for (int32_t j = 0; j < h; ++j) {
+        const float x = static_cast<float>(j) * rho;
+        // Written so that a NaN or infinite ratio also lands here.
+        if (!(x >= 0.0f && x < bins)) {
+            for (int32_t ch = 0; ch < channels; ++ch) formantMagnitude[ch][j] *= kOutsideFactor;
+            continue;
+        }
+        const int32_t k = static_cast<int32_t>(x);
+        const float f = x - static_cast<float>(k);
+        for (int32_t ch = 0; ch < channels; ++ch) {
+            const float* envelope = envelopes[ch];
+            formantMagnitude[ch][j] *= envelope[k] + (envelope[k + 1] - envelope[k]) * f;
         }
     }
 }
