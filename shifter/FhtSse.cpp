@@ -109,8 +109,10 @@ inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 
-// Largest span run four blocks at a time: its lane buffers (4g lanes of
-// data, 6 rotations per entry) stay small enough for the stack.
+// Largest span run four blocks at a time. From span 32 on, the per-block
+// body (four consecutive i at once) is as fast or faster at N = 2048 to 8192,
+// and this keeps the lane buffers (4g lanes of data, 6 rotations per entry)
+// small on the stack.
 constexpr int32_t kMaxCrossBlockSpan = 16;
 
 // Moves the 4g floats of four consecutive blocks into lanes (element p of
