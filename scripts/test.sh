@@ -14,6 +14,11 @@ presets=(linux win32 win64 asan tsan)
 [ -n "${SONDREL_TEST_PRESETS:-}" ] || "$here/scripts/build.sh" bench # benchmarks are built, not run
 jobs=$(nproc)
 "$here/scripts/wine-run.sh" # create the Wine prefix once, before tests run in parallel
+# One Wine server for the whole run: when parallel tests each start their own,
+# a client can meet a server that is just exiting ("recvmsg: Connection reset").
+wineprefix=${SONDREL_WINEPREFIX:-$here/.deps/wineprefix}
+WINEPREFIX=$wineprefix wineserver -p
+trap 'WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true' EXIT
 for p in "${presets[@]}"; do
   echo "== tests: $p"
   start=$SECONDS
