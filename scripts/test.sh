@@ -14,11 +14,14 @@ presets=(linux win32 win64 asan tsan)
 [ -n "${SONDREL_TEST_PRESETS:-}" ] || "$here/scripts/build.sh" bench # benchmarks are built, not run
 jobs=$(nproc)
 "$here/scripts/wine-run.sh" # create the Wine prefix once, before tests run in parallel
-# One Wine server for the whole run: when parallel tests each start their own,
-# a client can meet a server that is just exiting ("recvmsg: Connection reset").
+# One Wine server, with its service processes, for the whole run: when
+# parallel tests each start their own, a client can meet a server that is just
+# exiting ("recvmsg: Connection reset"). The services are started here with
+# their output on /dev/null, so that no test's output pipe stays open in them.
 wineprefix=${SONDREL_WINEPREFIX:-$here/.deps/wineprefix}
-WINEPREFIX=$wineprefix wineserver -p
-trap 'WINEPREFIX=$wineprefix wineserver -k 2>/dev/null || true' EXIT
+WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1
+trap 'WINEPREFIX=$wineprefix wineserver -k >/dev/null 2>&1 || true' EXIT
+WINEPREFIX=$wineprefix WINEDEBUG=-all DISPLAY= wineboot >/dev/null 2>&1 || true
 for p in "${presets[@]}"; do
   echo "== tests: $p"
   start=$SECONDS
