@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "editor/EffectEditor.h"
+#include "kit/FontEngine.h"
+#include "plugin/EditorSnapshot.h"
 #include "plugin/ParameterNames.h"
 #include "plugin/ProgramChunks.h"
 #include "shifter/CurrentSampleRate.h"
@@ -33,9 +35,7 @@ EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramC
 
     // The editor creates the engine and hands us its pointer.
     setEditor(new EffectEditor(this, engine));
-    // The editor cannot show its window yet, so the host is not told there is
-    // one: effFlagsHasEditor stays clear until open() builds the real window.
-    setFlag(effFlagsHasEditor, false);
+    setFlag(effFlagsHasEditor, editor != nullptr);
     setFlag(effFlagsCanReplacing, true);
     setFlag(effFlagsProgramChunks, true);
 
@@ -259,6 +259,39 @@ int32_t EffectVST::processEvents(VstEvents* events) {
     }
     if (entered)
         engine->rebuildGuard.leaveProcessing();
+    return 1;
+}
+
+// ---- Editor picture ----
+
+intptr_t EffectVST::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {
+    if (index != kEditorSnapshotIndex || value != kEditorSnapshotValue || !ptr)
+        return 0;
+    auto* request = static_cast<EditorSnapshot*>(ptr);
+    if (request->recordSize != static_cast<int32_t>(sizeof(EditorSnapshot)))
+        return 0;
+    auto* panel = static_cast<EffectEditor*>(editor);
+    if (!panel)
+        return 0;
+    request->width = kPanelWidth;
+    request->height = kPanelHeight;
+    const int64_t rowBytes = int64_t(4) * kPanelWidth;
+    if (!request->pixels || request->stride < rowBytes || request->idlePeriods < 0 ||
+        request->idlePeriods > kMaxSnapshotIdlePeriods ||
+        int64_t(request->bufferSize) < int64_t(request->stride) * (kPanelHeight - 1) + rowBytes)
+        return 0;
+    if ((request->flags & kSnapshotEmbeddedFonts) != 0)
+        fonts::setSystemFontsEnabled(false);
+    PanelSnapshotOptions options;
+    options.idlePeriods = request->idlePeriods;
+    options.setWheelPositions = (request->flags & kSnapshotWheelPositions) != 0;
+    options.pitchPosition = request->pitchPosition;
+    options.formantPosition = request->formantPosition;
+    PixelImage picture;
+    if (!panel->snapshot(options, picture) || picture.width() != kPanelWidth || picture.height() != kPanelHeight)
+        return 0;
+    for (int y = 0; y < kPanelHeight; ++y)
+        std::memcpy(request->pixels + size_t(y) * size_t(request->stride), picture.pixel(0, y), size_t(rowBytes));
     return 1;
 }
 

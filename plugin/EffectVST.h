@@ -61,6 +61,8 @@ public:
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override { return kSondrelVendorVersion; }
     int32_t canDo(const char* text) override;
+    // The editor's picture on request (EditorSnapshot.h); 0 for anything else.
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
     AudioEngine* engine = nullptr; // not owned: the editor owns the engine

@@ -19,7 +19,7 @@ TEST(PluginIdentity, RecordAfterEntry) {
     EXPECT_EQ(e->numPrograms, 1);
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->flags, 0x38) << "CanReplacing | ProgramChunks | CanMono, no editor window yet";
+    EXPECT_EQ(e->flags, 0x39) << "HasEditor | CanReplacing | ProgramChunks | CanMono";
     EXPECT_EQ(e->initialDelay, 2048);
     EXPECT_FLOAT_EQ(e->ioRatio, 1.0f);
     EXPECT_NE(e->object, nullptr);
@@ -187,9 +187,13 @@ TEST(PluginDispatcher, UnknownAndUnsupportedOpcodesAnswerZeroAndLeavePtrAlone) {
 
 TEST(PluginDispatcher, EditorOpcodesWithoutAWindow) {
     PluginUnderTest plugin;
-    ERect* rect = reinterpret_cast<ERect*>(0x1);
-    EXPECT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1) << "the size is known before the first open";
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->right, 656);
+    EXPECT_EQ(rect->bottom, 392);
     EXPECT_EQ(plugin.dispatch(effEditIdle), 0) << "idle with no editor open is ignored";
     EXPECT_EQ(plugin.dispatch(effEditClose), 0);
     EXPECT_EQ(plugin.dispatch(effEditGetRect, 0, 0, nullptr), 0);

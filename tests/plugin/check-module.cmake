@@ -17,8 +17,10 @@ if(FORMAT STREQUAL "elf")
   endforeach()
   execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE dynamic)
   string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
-  # The C and C++ run-times, the maths library and X11 are part of every Linux desktop.
-  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|libX11\\.so\\.6|libxcb\\.so\\.1|libpthread\\.so\\.0|libdl\\.so\\.2|ld-linux-x86-64\\.so\\.2)$")
+  # The C and C++ run-times, the maths library and X11 are part of every Linux
+  # desktop, and so are libpng and FreeType (the desktop's own fonts and icons
+  # need them; Debian's static builds of them are not position-independent).
+  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|libX11\\.so\\.6|libpng16\\.so\\.16|libfreetype\\.so\\.6|libz\\.so\\.1|libxcb\\.so\\.1|libpthread\\.so\\.0|libdl\\.so\\.2|ld-linux-x86-64\\.so\\.2)$")
   set(prefix "Shared library: \\[")
 else()
   execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
