@@ -52,8 +52,19 @@ struct ShifterVoice {
     float targetRatio = 1.0f;        // ratio requested for the current sample
     int32_t synthesisLength = 0;     // L
     int32_t activeBins = 0;          // bins processed for the current ratio
-    int32_t synthesisHop = 0;
+    int32_t synthesisHop = 0;        // samples until the next synthesis step
     int32_t overlapLength = 0;       // V: part of a synthesis frame that is added; the rest is stored
+    // The hops are whole samples, but the frame spacing they stand for is
+    // not: pitching up by r the synthesis frames are N/(8r) apart, pitching
+    // down the analysis frames N*r/8. Each clock keeps the exact spacing and
+    // how far the step that just ran lies from its exact place, so that the
+    // whole-sample hops average to it and each frame is read or written at
+    // its exact place (the phase advance between frames then matches the
+    // resampling at every ratio; at ratio 1 both are N/8 and every offset 0).
+    double analysisStride = 0.0;     // exact input samples between analysis frames
+    double synthesisStride = 0.0;    // exact output samples between synthesis frames
+    float analysisLead = 0.0f;       // 0 .. 1: exact place of the last analysis frame after its step
+    float synthesisLag = 0.0f;       // 0 .. 1: exact place of the last synthesis frame before its step
     float* inputRing[2] = {};        // N each
     float* outputRing[2] = {};       // 2N each
     float* lowFrame[2] = {};         // N + 1 each: analysis frame, spectrum, low-band synthesis frame
@@ -100,6 +111,10 @@ struct ShifterVoice {
     void analysisStep();
     void synthesisStep();
     void reconfigure(); // frame geometry for targetRatio; clears the output ring between old and new L
+    void startAnalysisInterval();  // the lead of the step that runs now, and the next analysisHop
+    void startSynthesisInterval(); // the lag of the step that runs now, its overlap, and the next synthesisHop
+    void planSynthesisHop();
+    void planAnalysisHop();
 
     // Frame work (ShifterVoiceFrame.cpp).
     void analyseFrames();      // forward transforms, then measureBins

@@ -57,6 +57,8 @@ ShifterVoice::ShifterVoice(int32_t n, float scale)
     synthesisLength = n;
     synthesisHop = analysisHop;
     overlapLength = n - synthesisHop;
+    analysisStride = synthesisStride = analysisHop;
+    analysisLead = synthesisLag = 0.0f;
     baseBins = activeBins = halfSize;
     inputPos = outputPos = analysisCount = synthesisCount = 0;
 
@@ -249,6 +251,7 @@ void ShifterVoice::reset()
         clear(highFrame[ch], n + 1);
     }
     synthesisCount = analysisCount = 0;
+    analysisLead = synthesisLag = 0.0f;
 }
 
 void ShifterVoice::restart()

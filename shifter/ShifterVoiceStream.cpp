@@ -6,11 +6,23 @@
 #include "shifter/ShifterVoice.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int32_t kShortestSynthesis = 250; // keeps L meaningful at the upper ratio clamp (96)
-constexpr float kHopFraction = 0.125f;      // 1 / overlapFactor
+constexpr float kHopFraction = 0.125f; // 1 / overlapFactor
+
+// The shortest synthesis frame (and analysis span): 250 samples at N = 2048
+// (5.7 ms at 44.1 kHz), the same duration at every frame size, so that the
+// steps of an extreme ratio are no more frequent in time at high rates.
+int32_t shortestFrame(int32_t n) { return std::max<int32_t>(8, static_cast<int32_t>((250LL * n) / 2048)); }
+
+// x limited to 0 .. 1 (a step that ran late counts as on time).
+float unitOffset(double x)
+{
+    if (!(x > 0.0)) return 0.0f;
+    return x < 1.0 ? static_cast<float>(x) : 0.99999994f;
+}
 
 // trunc(x) toward zero for a non-negative frame quantity; NaN and negative
 // values give 0, values beyond any frame size are capped.
@@ -36,24 +48,58 @@ void ShifterVoice::processFrame(const float* in, float* out, int32_t count)
     outputPos = (outputPos + 1) & outputMask;
     analysisCount += 1;
     if (analysisCount >= analysisHop) {
-        analysisCount = 0;
+        startAnalysisInterval();
         analysisStep();
     }
     synthesisCount += 1;
     if (synthesisCount >= synthesisHop) {
-        synthesisCount = 0;
+        startSynthesisInterval();
         synthesisStep();
     }
 }
 
+// An analysis step runs at the whole sample at or before its exact place;
+// the frame is read analysisLead samples later than the step's own sample.
+void ShifterVoice::startAnalysisInterval()
+{
+    analysisLead = unitOffset(static_cast<double>(analysisLead) + analysisStride - analysisCount);
+    analysisCount = 0;
+    planAnalysisHop();
+}
+
+void ShifterVoice::planAnalysisHop()
+{
+    const double next = std::floor(static_cast<double>(analysisLead) + analysisStride);
+    analysisHop = next >= 1.0 ? static_cast<int32_t>(std::min(next, 1073741824.0)) : 1;
+}
+
+// A synthesis step runs at the whole sample at or after its exact place; the
+// frame is written as if it had started synthesisLag samples earlier. The
+// frame's added part ends where the previous frame ended.
+void ShifterVoice::startSynthesisInterval()
+{
+    synthesisLag = unitOffset(static_cast<double>(synthesisLag) + synthesisCount - synthesisStride);
+    overlapLength = std::max<int32_t>(0, synthesisLength - synthesisCount);
+    synthesisCount = 0;
+}
+
+void ShifterVoice::planSynthesisHop()
+{
+    const double next = std::ceil(synthesisStride - static_cast<double>(synthesisLag));
+    synthesisHop = next >= 1.0 ? static_cast<int32_t>(std::min(next, 1073741824.0)) : 1;
+    overlapLength = std::max<int32_t>(0, synthesisLength - synthesisHop);
+}
+
 // Fills the analysis frame from the oldest samples of the input ring: the
 // whole ring when pitching up, its oldest N*r samples stretched to N when
-// pitching down (each position with the ratio recorded for that sample).
+// pitching down (each position with the ratio recorded for that sample, the
+// whole frame analysisLead samples later).
 void ShifterVoice::analysisStep()
 {
     const int32_t n = fftSize;
     const float frameEnd = static_cast<float>(n);
     const int32_t oldest = inputPos - n;
+    const float lead = analysisLead;
     for (int32_t ch = 0; ch < channels; ++ch) {
         float* frame = lowFrame[ch];
         const float* ring = inputRing[ch];
@@ -61,7 +107,7 @@ void ShifterVoice::analysisStep()
             for (int32_t i = 0; i < n; ++i) frame[i] = ring[(oldest + i) & inputMask] * analysisWindow[i];
         } else {
             for (int32_t i = 0; i < n; ++i) {
-                const float x = static_cast<float>(i) * ratioHistory[(oldest + i) & inputMask];
+                const float x = static_cast<float>(i) * ratioHistory[(oldest + i) & inputMask] + lead;
                 if (!(x < frameEnd)) {
                     frame[i] = 0.0f;
                     continue;
@@ -69,7 +115,8 @@ void ShifterVoice::analysisStep()
                 const int32_t k = static_cast<int32_t>(x);
                 const float f = x - static_cast<float>(k);
                 const float a = ring[(oldest + k) & inputMask];
-                const float b = ring[(oldest + k + 1) & inputMask];
+                // The newest sample has no successor in the ring: hold it.
+                const float b = k + 1 < n ? ring[(oldest + k + 1) & inputMask] : a;
                 frame[i] = (a + (b - a) * f) * analysisWindow[i];
             }
         }
@@ -100,18 +147,20 @@ void ShifterVoice::synthesisStep()
     const float* lows[2] = {lowFrame[0], lowFrame[1]};
     const float* highs[2] = {highFrame[0], highFrame[1]};
     if (currentRatio >= 1.0f) {
-        // Compress each frame to L samples; x_j follows the recorded ratios.
+        // Compress each frame to L samples; x_j follows the recorded ratios,
+        // and both the frame and its window start synthesisLag samples early.
         const int32_t first = inputPos - length;
         const float windowStep = frameEnd / static_cast<float>(length);
-        float w = 0.0f;
+        const float lag = synthesisLag;
+        float w = lag * windowStep;
         for (int32_t j = 0; j < length; ++j) {
-            const float x = static_cast<float>(j) * ratioHistory[(first + j) & inputMask];
+            const float x = (static_cast<float>(j) + lag) * ratioHistory[(first + j) & inputMask];
             const int32_t at = (base + j) & outputMask;
             if (x < frameEnd) {
                 // Linear interpolation at x, 0 <= x < N; element N of a frame is 0.
                 const int32_t k = static_cast<int32_t>(x);
                 const float f = x - static_cast<float>(k);
-                const int32_t m = static_cast<int32_t>(w);
+                const int32_t m = std::min(static_cast<int32_t>(w), n); // element N of a window is 0
                 const float lowWindow = analysisWindow[m], highWindow = synthesisWindow[m];
                 for (int32_t ch = 0; ch < channels; ++ch) {
                     const float* low = lows[ch];
@@ -147,35 +196,64 @@ void ShifterVoice::synthesisStep()
     }
 
     if (targetRatio != currentRatio) reconfigure();
+    else planSynthesisHop();
 }
 
 // Frame geometry for r = targetRatio (single-precision products, truncation
 // toward zero). At N = 2048: r = 2 gives L 1024, hop 128, 512 bins; r = 0.5
-// gives an analysis span of 1024 with hop 128 and 512 bins.
+// gives an analysis span of 1024 with hop 128 and 512 bins; r = 1.5 gives
+// L 1365 with synthesis frames 170 2/3 samples apart (hops of 171 and 170).
 void ShifterVoice::reconfigure()
 {
     const float r = targetRatio;
     const int32_t n = fftSize;
     const int32_t oldLength = synthesisLength;
-    int32_t span, length;
+    const int32_t shortest = shortestFrame(n);
+    // The fewest samples between steps: 31 at N = 2048 (0.7 ms at 44.1 kHz).
+    const double shortestHop = static_cast<double>(frameCount(static_cast<float>(shortest) * kHopFraction));
+    const double baseHop = static_cast<double>(n) * kHopFraction;
+    int32_t length;
     if (r >= 1.0f) {
-        span = n;
-        length = std::max(kShortestSynthesis, frameCount((1.0f / r) * static_cast<float>(n)));
+        length = std::max(shortest, frameCount((1.0f / r) * static_cast<float>(n)));
         activeBins = frameCount(static_cast<float>(baseBins) * (1.0f / r));
+        // Analysis every N/8 samples, synthesis frames N/(8r) apart. Where
+        // that would come below the shortest hop, the synthesis keeps the
+        // shortest hop and the analyses space out by r times it instead.
+        const double spacing = baseHop / static_cast<double>(r);
+        if (spacing >= shortestHop) {
+            synthesisStride = spacing;
+            analysisStride = baseHop;
+        } else {
+            synthesisStride = shortestHop;
+            analysisStride = shortestHop * static_cast<double>(r);
+        }
     } else {
-        span = std::max(kShortestSynthesis, frameCount(static_cast<float>(n) * r));
         length = n;
         activeBins = frameCount(static_cast<float>(baseBins) * r);
+        // Synthesis every N/8 samples, analysis frames N*r/8 apart, but not
+        // closer than the shortest hop (the pitch then no longer follows r).
+        synthesisStride = baseHop;
+        analysisStride = std::max(baseHop * static_cast<double>(r), shortestHop);
+        if (!(analysisStride >= shortestHop)) analysisStride = shortestHop; // NaN ratio
     }
     // A frame never extends beyond N samples or H bins, whatever the ratio.
-    span = std::min(span, n);
     length = std::min(length, n);
     activeBins = std::min(activeBins, baseBins);
-    analysisHop = frameCount(static_cast<float>(span) * kHopFraction);
     synthesisLength = length;
-    synthesisHop = frameCount(static_cast<float>(length) * kHopFraction);
-    overlapLength = length - synthesisHop;
     currentRatio = r;
+    if (r == 1.0f) {
+        // Whole-sample frame places: the output is the input delayed by exactly N.
+        analysisLead = 0.0f;
+        synthesisLag = 0.0f;
+    }
+    planAnalysisHop();
+    planSynthesisHop();
+    if (r == 1.0f) {
+        // The next synthesis falls on the next analysis, as from the start,
+        // so that each frame is written in the call it was analysed in.
+        synthesisHop = std::max<int32_t>(1, analysisHop - analysisCount);
+        overlapLength = std::max<int32_t>(0, synthesisLength - synthesisHop);
+    }
 
     // Ring positions between the old and the new frame end would otherwise
     // keep samples of the previous pass.

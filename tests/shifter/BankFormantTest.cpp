@@ -107,9 +107,8 @@ const uint32_t kSeed = 1207;
 
 struct Shifted {
     std::vector<float> y;
-    // The hops are whole samples, so the harmonics land at the ratio of the
-    // analysis hop to the synthesis hop (r = c^7: 256/170), within 0.6 % of
-    // the pitch ratio; the envelope itself is placed by the pitch ratio.
+    // The harmonics land at the pitch ratio (the frame spacings average to
+    // it exactly), and so does the envelope.
     double harmonicRatio;
     double fundamental; // of the input
 };
@@ -121,7 +120,7 @@ Shifted shiftedVowel(double fundamental, bool preserve, float pitch, float forma
     Shifted s;
     s.y = b.run(vowel(12 * 2048, fundamental, kSeed), pitch, formant);
     const ShifterVoice& voice = *b.bank.voiceSlots[0];
-    s.harmonicRatio = static_cast<double>(voice.analysisHop) / voice.synthesisHop;
+    s.harmonicRatio = static_cast<double>(voice.currentRatio);
     s.fundamental = fundamental;
     return s;
 }

@@ -58,6 +58,31 @@ double hannAmplitude(const std::vector<float>& x, std::size_t from, std::size_t 
     return std::abs(sum) / weight;
 }
 
+double toneToResidualDb(const std::vector<float>& x, std::size_t from, std::size_t to, double f,
+                        std::size_t smoothing)
+{
+    // Complex demodulation at f, a moving average over `smoothing` samples,
+    // and the tone rebuilt from it: what stays within about 1/smoothing
+    // cycles per sample of f counts as the tone.
+    const double twoPi = 2.0 * std::acos(-1.0);
+    const std::size_t count = to - from;
+    std::vector<std::complex<double>> base(count), sum(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        base[i] = std::polar(1.0, twoPi * f * static_cast<double>(from + i));
+        sum[i + 1] = sum[i] + static_cast<double>(x[from + i]) * std::conj(base[i]);
+    }
+    const std::size_t half = smoothing / 2;
+    double tone = 0.0, rest = 0.0;
+    for (std::size_t i = half; i + half < count; ++i) {
+        const std::complex<double> level = (sum[i + half] - sum[i - half]) / static_cast<double>(2 * half);
+        const double t = 2.0 * (level * base[i]).real();
+        const double e = x[from + i] - t;
+        tone += t * t;
+        rest += e * e;
+    }
+    return 10.0 * std::log10(tone / std::max(rest, 1e-30));
+}
+
 double peakFrequency(const std::vector<float>& x, std::size_t from, std::size_t to)
 {
     // Coarse scan of the whole band on a short piece, then golden-section
@@ -75,6 +100,28 @@ double peakFrequency(const std::vector<float>& x, std::size_t from, std::size_t 
     double a = best - 2.0 * coarseStep, b = best + 2.0 * coarseStep;
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     while (b - a > 1e-7) {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        if (hannAmplitude(x, from, to, c) > hannAmplitude(x, from, to, d)) b = d;
+        else a = c;
+    }
+    return (a + b) / 2.0;
+}
+
+double peakFrequencyNear(const std::vector<float>& x, std::size_t from, std::size_t to, double guess,
+                         double relativeSpan)
+{
+    const double step = 0.25 / static_cast<double>(to - from);
+    double best = guess, bestLevel = -1.0;
+    for (double f = guess * (1.0 - relativeSpan); f <= guess * (1.0 + relativeSpan); f += step) {
+        const double level = hannAmplitude(x, from, to, f);
+        if (level > bestLevel) {
+            bestLevel = level;
+            best = f;
+        }
+    }
+    double a = best - step, b = best + step;
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    while (b - a > 1e-9) {
         const double c = b - g * (b - a), d = a + g * (b - a);
         if (hannAmplitude(x, from, to, c) > hannAmplitude(x, from, to, d)) b = d;
         else a = c;

@@ -20,11 +20,21 @@ double rms(const std::vector<float>& x, std::size_t from, std::size_t to);
 // divided by 2.
 double hannAmplitude(const std::vector<float>& x, std::size_t from, std::size_t to, double cyclesPerSample);
 
+// Purity of a tone at f (cycles per sample) in x[from .. to): the power within
+// about 1/smoothing cycles per sample of f (the tone with its slow level
+// changes) against the power of everything else, in dB.
+double toneToResidualDb(const std::vector<float>& x, std::size_t from, std::size_t to, double cyclesPerSample,
+                        std::size_t smoothing);
+
 // Frequency (cycles per sample) of the strongest Hann-windowed DFT peak of
 // x[from .. to), refined to about 1e-7.
 double peakFrequency(const std::vector<float>& x, std::size_t from, std::size_t to);
 
 // The lag d in 0 .. maxLag that maximises sum y[t] x[t - d] over from .. to.
+// Like peakFrequency, but searching only guess * (1 +- relativeSpan).
+double peakFrequencyNear(const std::vector<float>& x, std::size_t from, std::size_t to, double guess,
+                         double relativeSpan);
+
 std::size_t bestLag(const std::vector<float>& x, const std::vector<float>& y, std::size_t from, std::size_t to,
                     std::size_t maxLag);
 

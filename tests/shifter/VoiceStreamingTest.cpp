@@ -70,6 +70,32 @@ TEST(VoiceStreaming, RatioOneLatencyAtEveryFrameSize)
     }
 }
 
+// Frames placed between whole samples at other ratios go back to whole
+// samples at ratio 1: after a detour the input again leaves exactly N later.
+TEST(VoiceStreaming, RatioOneAfterOtherRatiosDelaysByExactlyTheFrameSize)
+{
+    const uint32_t seed = 4411;
+    SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+    auto voice = fixture::makeVoice(44100.0f);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const auto x = testsignal::whiteNoise(14 * n, seed);
+    std::vector<float> y(x.size());
+    for (std::size_t t = 0; t < x.size(); ++t) {
+        voice->targetRatio = t < 2 * n ? 1.4983071f : t < 4 * n ? 0.7491535f : 1.0f;
+        voice->processFrame(&x[t], &y[t], 1);
+    }
+    EXPECT_EQ(voice->analysisLead, 0.0f);
+    EXPECT_EQ(voice->synthesisLag, 0.0f);
+    double residual = 0.0, energy = 0.0;
+    for (std::size_t t = 8 * n; t < x.size(); ++t) {
+        const double e = y[t] - kRatioOneGain * x[t - n];
+        residual += e * e;
+        energy += kRatioOneGain * kRatioOneGain * x[t - n] * x[t - n];
+    }
+    EXPECT_EQ(testsignal::bestLag(x, y, 8 * n, x.size(), 2 * n), n);
+    EXPECT_LT(10.0 * std::log10(residual / energy), -30.0);
+}
+
 struct ToneCase {
     float ratio;
     double expectedFrequency; // cycles per sample
@@ -92,10 +118,8 @@ TEST_P(VoicePitch, MovesATone)
     const double toneLevel = 2.0 * testsignal::hannAmplitude(y, from, to, f) / amplitude;
     std::printf("ratio %.2f: tone at %.6f cycles/sample (expected %.6f), RMS level %.3f, tone level %.3f\n",
                 static_cast<double>(c.ratio), f, c.expectedFrequency, level, toneLevel);
-    // The hops are whole samples, so the phase advance of a frame can differ
-    // slightly from the resampling (r = 1.5: 256 input samples per 170 output
-    // samples puts the tone 0.4 % high).
-    EXPECT_NEAR(f / c.expectedFrequency, 1.0, 0.005);
+    // The frame spacings average to the ratio exactly: within 0.1 cent.
+    EXPECT_NEAR(f / c.expectedFrequency, 1.0, 6e-5);
     EXPECT_GT(toneLevel, 0.85);
     EXPECT_LT(toneLevel, 1.2);
     // Almost all of the output is the shifted tone.
@@ -129,12 +153,14 @@ TEST_P(VoiceGeometry, FollowsTheRatioAtTwoThousandAndFortyEight)
 
 INSTANTIATE_TEST_SUITE_P(Ratios, VoiceGeometry,
                          testing::Values(GeometryCase{2.0f, 256, 1024, 128, 896, 512},
-                                         GeometryCase{1.5f, 256, 1365, 170, 1195, 682},
+                                         // frames 170 2/3 apart: the first hop is 171
+                                         GeometryCase{1.5f, 256, 1365, 171, 1194, 682},
                                          GeometryCase{1.0f, 256, 2048, 256, 1792, 1024},
                                          GeometryCase{0.75f, 192, 2048, 256, 1792, 768},
                                          GeometryCase{0.5f, 128, 2048, 256, 1792, 512},
-                                         // the bank's clamps: L never below 250
-                                         GeometryCase{96.0f, 256, 250, 31, 219, 10},
+                                         // the bank's clamps: L never below 250, hops never below
+                                         // 31; at 96 the analyses space out to 31 x 96 instead
+                                         GeometryCase{96.0f, 2976, 250, 31, 219, 10},
                                          GeometryCase{1e-10f, 31, 2048, 256, 1792, 0}));
 
 TEST(VoiceGeometry, ChangeAtTheEndOfASynthesisClearsTheRingBeyondTheNewLength)
