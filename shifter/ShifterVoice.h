@@ -126,6 +126,7 @@ struct ShifterVoice {
     // Formant correction (ShifterVoiceFormant.cpp): rebuilds formantMagnitude
     // from magnitude with the envelope read at formantRatio times the bin.
     void correctFormants();
+    void limitGain(); // bounds the correction's gain per bin and per frame
 
     // Set-up tables (ShifterVoiceSetup.cpp).
     void buildOnsetTable(float sampleRate);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "VoiceFixture.h"
 
@@ -77,5 +80,62 @@ TEST(VoiceFormants, CorrectionOnlyRunsWhileTheRatioIsNotOne)
     EXPECT_EQ(voice->appliedFormantRatio, 1.25f);
     EXPECT_GT(voice->formantMagnitude[0][100], 0.0f);
 }
+
+} // namespace
+
+namespace {
+
+// A sawtooth of 110 Hz at -4 dBFS (peak 0.631), rich in harmonics up to the
+// top of the band.
+std::vector<float> sawtooth(std::size_t count, float sampleRate)
+{
+    const double period = sampleRate / 110.0;
+    std::vector<float> x(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        const double phase = std::fmod(static_cast<double>(t), period) / period;
+        x[t] = static_cast<float>(0.631 * (2.0 * phase - 1.0));
+    }
+    return x;
+}
+
+struct ExtremeCase {
+    float sampleRate;
+    float pitchRatio, formantRatio; // as the bank hands them to a voice
+};
+
+class VoiceFormantBound : public testing::TestWithParam<ExtremeCase> {};
+
+// Whatever the ratios, one voice's output peak stays within 12 dB of the
+// input's peak (a factor of 4 in amplitude).
+TEST_P(VoiceFormantBound, OutputPeakStaysWithinTwelveDecibelsOfTheInput)
+{
+    const ExtremeCase c = GetParam();
+    auto voice = fixture::makeVoice(c.sampleRate);
+    const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+    const std::vector<float> x = sawtooth(10 * n, c.sampleRate);
+    // First a stretch at a lower ratio, so that bins beyond the active ones
+    // still hold loud magnitudes when the envelope reads them.
+    fixture::stream(*voice, std::vector<float>(x.begin(), x.begin() + 2 * n), 0.5f, 1.0f);
+    const std::vector<float> y = fixture::stream(*voice, x, c.pitchRatio, c.formantRatio);
+    float inputPeak = 0.0f, outputPeak = 0.0f;
+    for (float v : x) inputPeak = std::max(inputPeak, std::fabs(v));
+    for (float v : y) outputPeak = std::max(outputPeak, std::fabs(v));
+    std::printf("%.0f Hz, pitch ratio %g, formant ratio %g: output peak %.3f (%+.1f dB against the input)\n",
+                static_cast<double>(c.sampleRate), static_cast<double>(c.pitchRatio),
+                static_cast<double>(c.formantRatio), static_cast<double>(outputPeak),
+                20.0 * std::log10(outputPeak / inputPeak));
+    EXPECT_LE(outputPeak, 4.0f * inputPeak);
+}
+
+// The formant ratio is the pitch ratio over 2^(F/12); the wheels and the
+// MIDI offsets reach +-48 semitones each way.
+INSTANTIATE_TEST_SUITE_P(Extremes, VoiceFormantBound,
+                         testing::Values(ExtremeCase{44100.0f, 1.0f, 256.0f}, ExtremeCase{44100.0f, 1.0f, 1.0f / 256.0f},
+                                         ExtremeCase{44100.0f, 4.0f, 16.0f}, ExtremeCase{44100.0f, 4.0f, 1.0f / 64.0f},
+                                         ExtremeCase{44100.0f, 0.25f, 64.0f}, ExtremeCase{44100.0f, 0.25f, 1.0f / 16.0f},
+                                         ExtremeCase{44100.0f, 2.0f, 0.125f}, ExtremeCase{44100.0f, 0.5f, 8.0f},
+                                         ExtremeCase{44100.0f, 16.0f, 4.0f}, ExtremeCase{48000.0f, 1.5f, 0.1f},
+                                         ExtremeCase{96000.0f, 4.0f, 1.0f / 64.0f},
+                                         ExtremeCase{192000.0f, 0.25f, 64.0f}));
 
 } // namespace
