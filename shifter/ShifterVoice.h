@@ -102,6 +102,9 @@ struct ShifterVoice {
     // Audio thread. Silences the rings of the channels in use and refills the
     // ratio history; counters, phasors and positions stay.
     void restart();
+    // Audio thread. Clears everything channel ch holds, for a channel that
+    // rejoins after calls without it.
+    void restartChannel(int32_t ch);
 
     // Audio thread. in: `channels` samples, out: receives `channels` samples,
     // channels 1 or 2. Does nothing when the voice is not ready.

@@ -254,6 +254,20 @@ void ShifterVoice::reset()
     analysisLead = synthesisLag = 0.0f;
 }
 
+void ShifterVoice::restartChannel(int32_t ch)
+{
+    const int32_t n = fftSize, h = halfSize;
+    clear(inputRing[ch], n);
+    clear(outputRing[ch], 2 * n);
+    clear(magnitude[ch], h + 1);
+    clear(formantMagnitude[ch], h + 1);
+    clear(phaseStep[ch], n);
+    clear(lastPhasor[ch], n);
+    clear(synthPhasor[ch], n);
+    clear(lowFrame[ch], n + 1);
+    clear(highFrame[ch], n + 1);
+}
+
 void ShifterVoice::restart()
 {
     if (!ready) return;

@@ -39,6 +39,8 @@ void ShifterVoice::processFrame(const float* in, float* out, int32_t count)
 {
     if (!ready) return;
     ratioHistory[inputPos] = targetRatio;
+    // A channel that rejoins still holds what it had when it left.
+    if (count > channels) restartChannel(1);
     channels = count;
     for (int32_t ch = 0; ch < channels; ++ch) {
         inputRing[ch][inputPos] = in[ch];
