@@ -80,6 +80,10 @@ struct ShifterVoice {
     float* prevMagnitudeSum = nullptr; // H: magnitude summed over channels, latest analysis
     float* growth = nullptr;         // H + 1: magnitude sum, growth ratio; envelope work array
     float* secondEnvelope = nullptr; // H + 1: envelope work array of channel 1
+    float* envelopeWork[2] = {};     // H each: the envelopes in the smoothing's lane layout
+    float* envelopeLaneCoeff = nullptr;       // H: envelopeCoeff in the lane layout (EnvelopeSmoothing.h)
+    float* envelopeForwardProduct = nullptr;  // H: its running products per segment, upwards
+    float* envelopeBackwardProduct = nullptr; // H: and downwards
     int32_t* onsetAge = nullptr;     // H: analyses since the last onset; 0 = onset now
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin

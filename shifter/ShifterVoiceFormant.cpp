@@ -5,6 +5,8 @@
 
 #include "shifter/ShifterVoice.h"
 
+#include "shifter/EnvelopeSmoothing.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,34 +27,6 @@ constexpr float kOutsideFactor = 0.01f;  // bins whose scaled position falls pas
 constexpr float kMostSumGain = 1.5f;
 constexpr float kMostBinGain = 8.0f;
 
-// Two passes of a one-pole filter across frequency, backward then forward,
-// over the envelopes of C channels at once: each channel's filter is a chain
-// of dependent operations, so running the channels side by side lets the
-// processor overlap them.
-template <int C>
-void smoothEnvelopes(float* const* envelope, const float* coeff, int32_t h, float eps)
-{
-    for (int pass = 0; pass < 2; ++pass) {
-        float prev[C] = {};
-        for (int32_t k = h - 1; k >= 0; --k) {
-            for (int c = 0; c < C; ++c) {
-                float& e = envelope[c][k];
-                e = e + coeff[k] * (prev[c] - e) + eps;
-                prev[c] = e;
-            }
-        }
-        for (int c = 0; c < C; ++c) prev[c] = 0.0f;
-        for (int32_t k = 0; k < h; ++k) {
-            for (int c = 0; c < C; ++c) {
-                float& e = envelope[c][k];
-                const float v = e + coeff[k] * (prev[c] - e) + eps;
-                e = std::max(v, kEnvelopeFloor);
-                prev[c] = v;
-            }
-        }
-    }
-}
-
 } // namespace
 
 void ShifterVoice::correctFormants()
@@ -65,11 +39,8 @@ void ShifterVoice::correctFormants()
         std::memcpy(envelopes[ch], magnitude[ch], sizeof(float) * static_cast<std::size_t>(h));
         envelopes[ch][h] = kEnvelopeBeyond;
     }
-    if (channels == 2) {
-        smoothEnvelopes<2>(envelopes, envelopeCoeff, h, epsilon);
-    } else {
-        smoothEnvelopes<1>(envelopes, envelopeCoeff, h, epsilon);
-    }
+    const EnvelopeTables tables{envelopeLaneCoeff, envelopeForwardProduct, envelopeBackwardProduct};
+    smoothEnvelopes(envelopes, envelopeWork, channels, tables, h, epsilon, kEnvelopeFloor);
 
     for (int32_t ch = 0; ch < channels; ++ch) {
         const float* mag = magnitude[ch];

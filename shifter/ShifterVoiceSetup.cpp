@@ -11,6 +11,7 @@
 
 #include "shifter/AlignedAlloc.h"
 #include "shifter/CurrentSampleRate.h"
+#include "shifter/EnvelopeSmoothing.h"
 #include "shifter/Fht.h"
 
 namespace {
@@ -101,7 +102,11 @@ bool ShifterVoice::allocateArrays()
     take(onsetAge, h);
     take(growth, h + 1);
     take(secondEnvelope, h + 1);
+    take(envelopeLaneCoeff, h);
+    take(envelopeForwardProduct, h);
+    take(envelopeBackwardProduct, h);
     for (int ch = 0; ch < 2; ++ch) {
+        take(envelopeWork[ch], h);
         take(inputRing[ch], n);
         take(outputRing[ch], 2 * n);
         take(magnitude[ch], h + 1);
@@ -118,7 +123,8 @@ bool ShifterVoice::allocateArrays()
 void ShifterVoice::releaseArrays()
 {
     float** floats[] = {&ratioHistory, &analysisWindow, &synthesisWindow, &onsetThreshold,
-                        &bandTaper,    &envelopeCoeff,  &prevMagnitudeSum, &growth, &secondEnvelope};
+                        &bandTaper,    &envelopeCoeff,  &prevMagnitudeSum, &growth, &secondEnvelope,
+                        &envelopeLaneCoeff, &envelopeForwardProduct, &envelopeBackwardProduct};
     for (float** p : floats) {
         alignedFree(*p);
         *p = nullptr;
@@ -126,7 +132,7 @@ void ShifterVoice::releaseArrays()
     alignedFree(onsetAge);
     onsetAge = nullptr;
     for (int ch = 0; ch < 2; ++ch) {
-        float** perChannel[] = {&inputRing[ch], &outputRing[ch], &magnitude[ch], &formantMagnitude[ch], &lowFrame[ch],
+        float** perChannel[] = {&envelopeWork[ch], &inputRing[ch], &outputRing[ch], &magnitude[ch], &formantMagnitude[ch], &lowFrame[ch],
                                 &highFrame[ch], &phaseStep[ch],  &lastPhasor[ch], &synthPhasor[ch]};
         for (float** p : perChannel) {
             alignedFree(*p);
@@ -188,6 +194,7 @@ void ShifterVoice::buildEnvelopeCoefficients()
         envelopeCoeff[i] = static_cast<float>(std::exp(-1.5707964L * static_cast<long double>(s)));
         s += increment;
     }
+    buildEnvelopeTables(envelopeCoeff, halfSize, envelopeLaneCoeff, envelopeForwardProduct, envelopeBackwardProduct);
 }
 
 namespace {

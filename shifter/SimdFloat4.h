@@ -42,6 +42,8 @@ inline Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline Float4 operator/(Float4 a, Float4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline Float4 squareRoot(Float4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline Float4 reciprocal(Float4 a) { return {_mm_rcp_ps(a.v)}; }
+// The larger of a and b per lane (b where a is NaN).
+inline Float4 maximum(Float4 a, Float4 b) { return {_mm_max_ps(a.v, b.v)}; }
 
 // Lane mask: all ones where the int32 lane at p (16-byte aligned) is zero.
 struct Mask4 {
@@ -82,6 +84,7 @@ inline Float4 operator*(Float4 a, Float4 b) { SONDREL_SIMD_LANEWISE(a.v[i] * b.v
 inline Float4 operator/(Float4 a, Float4 b) { SONDREL_SIMD_LANEWISE(a.v[i] / b.v[i]); }
 inline Float4 squareRoot(Float4 a) { SONDREL_SIMD_LANEWISE(std::sqrt(a.v[i])); }
 inline Float4 reciprocal(Float4 a) { SONDREL_SIMD_LANEWISE(1.0f / a.v[i]); }
+inline Float4 maximum(Float4 a, Float4 b) { SONDREL_SIMD_LANEWISE(a.v[i] > b.v[i] ? a.v[i] : b.v[i]); }
 
 struct Mask4 {
     bool v[4];

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "VoiceFixture.h"
+#include "shifter/EnvelopeSmoothing.h"
 
 namespace {
 
@@ -137,5 +139,58 @@ INSTANTIATE_TEST_SUITE_P(Extremes, VoiceFormantBound,
                                          ExtremeCase{44100.0f, 16.0f, 4.0f}, ExtremeCase{48000.0f, 1.5f, 0.1f},
                                          ExtremeCase{96000.0f, 4.0f, 1.0f / 64.0f},
                                          ExtremeCase{192000.0f, 0.25f, 64.0f}));
+
+} // namespace
+
+namespace {
+
+// The plain recursion, one bin after the other, as the oracle of the
+// segmented smoothing.
+void plainSmoothing(std::vector<float>& e, const float* coeff, float eps, float floor)
+{
+    const int h = static_cast<int>(e.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        float prev = 0.0f;
+        for (int k = h - 1; k >= 0; --k) {
+            e[k] = e[k] + coeff[k] * (prev - e[k]) + eps;
+            prev = e[k];
+        }
+        prev = 0.0f;
+        for (int k = 0; k < h; ++k) {
+            const float v = e[k] + coeff[k] * (prev - e[k]) + eps;
+            e[k] = std::max(v, floor);
+            prev = v;
+        }
+    }
+}
+
+TEST(VoiceFormants, SegmentedSmoothingAgreesWithThePlainRecursion)
+{
+    for (float rate : {44100.0f, 192000.0f}) {
+        const uint32_t seed = 77;
+        SCOPED_TRACE(testing::Message() << "rate " << rate << ", seed " << seed);
+        auto voice = fixture::makeVoice(rate);
+        const int h = voice->halfSize;
+        std::mt19937 random(seed);
+        // Magnitudes over six decades, as spectra have them.
+        std::uniform_real_distribution<float> decades(-4.0f, 2.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < h; ++k) voice->growth[k] = voice->secondEnvelope[k] = 0.0f;
+        std::vector<float> expected[2];
+        for (int c = 0; c < 2; ++c) {
+            float* e = c == 0 ? voice->growth : voice->secondEnvelope;
+            for (int k = 0; k < h; ++k) e[k] = std::pow(10.0f, decades(random));
+            expected[c].assign(e, e + h);
+            plainSmoothing(expected[c], voice->envelopeCoeff, voice->epsilon, 0.01f);
+        }
+        float* envelopes[2] = {voice->growth, voice->secondEnvelope};
+        const EnvelopeTables tables{voice->envelopeLaneCoeff, voice->envelopeForwardProduct,
+                                    voice->envelopeBackwardProduct};
+        smoothEnvelopes(envelopes, voice->envelopeWork, 2, tables, h, voice->epsilon, 0.01f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < h; ++k)
+                ASSERT_NEAR(envelopes[c][k], expected[c][k], 2e-6f * expected[c][k]) << "channel " << c << ", bin " << k;
+    }
+}
 
 } // namespace
