@@ -67,6 +67,12 @@ void SoakStream::sendMidi(BlockContext& context) {
             context.noteOff = true;
         }
     }
+    while (static_cast<int>(heldNotes.size()) < leastHeld) {
+        const int note = 36 + static_cast<int>(random() % 49);
+        heldNotes.push_back(note);
+        context.noteOn = true;
+        messages.push_back({static_cast<uint8_t>(0x90 | random() % 16), static_cast<uint8_t>(note), 100});
+    }
     if (random() % 32 == 0) {
         context.pitchBend = true;
         messages.push_back({0xE0, static_cast<uint8_t>(random() % 128), static_cast<uint8_t>(random() % 128)});

@@ -53,6 +53,9 @@ public:
     SoakStream(PluginInstance& plugin, uint32_t seed, int blockSize, float outputBound);
     // Prints each block's input and output peaks and what preceded it for
     // blocks first..last of every run (a diagnostic of a figure).
+    // Keeps at least `count` notes held (0..8): a released note is replaced
+    // by a new one in the same block.
+    void holdNotes(int count) { leastHeld = count; }
     void traceBlocks(long first, long last) {
         traceFirst = first;
         traceLast = last;
@@ -74,4 +77,5 @@ private:
     double phase = 0.0;
     double sampleRate = 44100.0;
     long traceFirst = -1, traceLast = -2;
+    int leastHeld = 0;
 };

@@ -1,10 +1,12 @@
 // sondrel-soak [--seconds-per-rate S] [--rate HZ] [--block N] [--seed K] [--module PATH]
-//              [--trace FIRST-LAST]
-// Streams S seconds of audio (default 1200: an hour over the three rates)
-// through one instance of the plug-in at 44.1, 96 and 192 kHz (or only at
-// the --rate given), and prints per
+//              [--trace FIRST-LAST] [--hold NOTES]
+// Streams S seconds of audio (default 900: an hour over the four rates)
+// through one instance of the plug-in at 44.1, 48, 96 and 192 kHz (or only
+// at the --rate given), with at least NOTES notes held (default 0), and
+// prints per
 // rate: blocks, output faults, the largest output, block times (median,
-// 99.9th percentile, worst, worst/median, silent and loud medians) and the
+// 99.9th percentile, worst, worst/median, worst over the block's own
+// duration, silent and loud medians) and the
 // process memory at the start and the end. Exits 1 on any non-finite or
 // unbounded sample or when the resident set grew by more than 8 MiB within
 // a rate (measured from 2 % into each rate's run to its end).
@@ -32,11 +34,12 @@ intptr_t plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 1200.0;
+    double seconds = 900.0;
+    int hold = 0;
     int blockSize = 512;
     uint32_t seed = 20261218u;
     std::string module = SONDREL_PLUGIN_FILE;
-    std::vector<double> rates = {44100.0, 96000.0, 192000.0};
+    std::vector<double> rates = {44100.0, 48000.0, 96000.0, 192000.0};
     long traceFirst = -1, traceLast = -2;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds-per-rate"))
@@ -49,10 +52,12 @@ int main(int argc, char** argv) {
             seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         else if (!std::strcmp(argv[i], "--trace"))
             std::sscanf(argv[i + 1], "%ld-%ld", &traceFirst, &traceLast);
+        else if (!std::strcmp(argv[i], "--hold"))
+            hold = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--module"))
             module = argv[i + 1];
     }
-    if (seconds <= 0.0 || blockSize <= 0) {
+    if (seconds <= 0.0 || blockSize <= 0 || hold < 0 || hold > 8) {
         std::fprintf(stderr, "sondrel-soak: bad arguments\n");
         return 2;
     }
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
                 blockSize, seconds);
     SoakStream stream(*plugin, seed, blockSize, kOutputBound);
     stream.traceBlocks(traceFirst, traceLast);
+    stream.holdNotes(hold);
     bool failed = false;
     const ProcessMemory atStart = readProcessMemory();
     std::printf("memory at start: peak %ld KiB, resident %ld KiB\n", atStart.peakKiB, atStart.residentKiB);
@@ -87,6 +93,9 @@ int main(int argc, char** argv) {
         std::printf("  block time: median %.1f us, 99.9%% %.1f us, worst %.1f us (block %ld), worst/median %.1f\n",
                     f.medianBlockUs, f.p999BlockUs, f.worstBlockUs, f.worstBlockIndex,
                     f.worstBlockUs / f.medianBlockUs);
+        const double blockUs = 1e6 * blockSize / f.sampleRate;
+        std::printf("  block duration %.1f us: median %.3f, 99.9%% %.3f, worst %.3f of it\n", blockUs,
+                    f.medianBlockUs / blockUs, f.p999BlockUs / blockUs, f.worstBlockUs / blockUs);
         std::printf("  median block time: silent input %.1f us, loud input %.1f us\n", f.medianSilentBlockUs,
                     f.medianLoudBlockUs);
         std::printf("  median block time by notes held:");
