@@ -30,10 +30,12 @@ GlyphRun<2> CRangeOption::glyphsFor(long index, CPoint topLeft) {
 void CRangeOption::draw(CDrawContext* context) {
     const long index = getCurrentIndex();
     CBitmap* digits = editor ? editor->contextDigitStrip() : nullptr;
-    if (index < 0 || !digits) {
-        COptionMenu::draw(context); // no entry: the kit's empty menu, without text
-        return;
+    if (index >= 0 && digits) {
+        glyphsFor(index, size.topLeft()).draw(*digits, context);
+    } else if (getBackColor().alpha != 0) {
+        // The kit's menu without an entry: its back colour and no text.
+        context->setFillColor(getBackColor());
+        context->fillRect(size);
     }
-    glyphsFor(index, size.topLeft()).draw(*digits, context);
     setDirty(false);
 }

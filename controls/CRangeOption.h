@@ -3,7 +3,8 @@
 // list and its value contract (entry k of n is k / n); the closed menu shows
 // the selected entry's half-span (1, 2, 3, 4, 6, 12, 24) in the editor's
 // digit glyphs, a one-digit number centred in the box. Without a selected
-// entry, or without the editor's digit strip, it shows no number.
+// entry, or without the editor's digit strip, it shows only its back colour
+// (the editor makes it transparent), as the kit's menu does with no entry.
 // Thread: as the kit's option menu.
 #include "controls/EditorContext.h"
 #include "controls/GlyphBlit.h"
