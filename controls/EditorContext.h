@@ -9,7 +9,7 @@
 // audio thread; the controls only load them.
 #include <cstdint>
 
-class AudioEngine;
+struct AudioEngine;
 class CBitmap;
 
 class EditorContext {
