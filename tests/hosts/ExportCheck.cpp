@@ -31,10 +31,9 @@ namespace {
 // grid starts where each host started the stream, which moves the measured
 // pitch by far less than this.
 constexpr double kHostAgreementCents = 0.5;
-// The shift against the ideal semitone ratio: loose enough for the shifter's
-// present tuning (+7 semitones comes out about 9 cents sharp), tight enough to
-// catch a lost or wrong setting (the next semitone is 100 cents away).
-constexpr double kTuningCents = 15.0;
+// The shift against the ideal semitone ratio: the shifter keeps a sine within
+// half a cent of it at every shift and rate.
+constexpr double kTuningCents = 0.5;
 
 struct Channels {
     int sampleRate = 0;
