@@ -5,6 +5,8 @@
 // instance would add again if the decoded bitmaps were not shared.
 //
 //   editor_memory [path/to/Sondrel.so]
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,8 +18,11 @@
 
 namespace {
 
-// VmRSS of this process in MiB.
+// VmRSS of this process in MiB, after handing freed heap pages back to the
+// system (without that, glibc keeps freed bitmaps' pages mapped and the
+// figures would show the peak rather than what is held).
 double residentMiB() {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -76,10 +81,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    m.base = residentMiB();
     std::printf("module %s\n", path.c_str());
     std::printf("decoded artwork: %.1f MiB per editor, %.1f MiB more per open window (unshared, per instance)\n\n",
                 kEditorArtwork, kWindowArtwork);
+    m.base = residentMiB();
     m.report("library loaded");
     m.grow(1);
     m.report("1 instance, window closed");
