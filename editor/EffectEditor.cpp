@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controls/CGlowLamp.h"
+#include "controls/CKeyOption.h"
+#include "controls/CKeyboard.h"
+#include "controls/CRangeOption.h"
+#include "controls/CStepKnob.h"
+#include "controls/CStepKnobTimb.h"
 #include "editor/Artwork.h"
 #include "kit/CAnimKnob.h"
 #include "kit/CFrame.h"
@@ -183,8 +189,15 @@ bool EffectEditor::open(void* parent) {
     };
     CBitmap* pointerStrip = art(artwork::wheelPointerStrip);
     CBitmap* knobStrip = art(artwork::knobStrip);
-    const int pointerFrameHeight = int(pointerStrip->getHeight()) / artwork::kPointerFrames;
-    (void)pointerFrameHeight;
+    const CCoord pointerFrameHeight = pointerStrip->getHeight() / artwork::kPointerFrames;
+
+    // In drawing order; each control gets its parameter's value (or 0).
+    auto* pitch = new CStepKnob(kPitchWheelRect, this, pointerStrip, wheelStrip, pointerFrameHeight);
+    pitch->setTransparency(false);
+    place(panel, wheelPitch, pitch);
+    auto* formant = new CStepKnobTimb(kFormantWheelRect, this, pointerStrip, wheelStrip, pointerFrameHeight);
+    formant->setTransparency(false);
+    place(panel, wheelFormant, formant);
 
     auto knob = [&](const CRect& r, long tag) {
         auto* k = new CAnimKnob(r, this, tag, artwork::kKnobFrames, kKnobImageHeight, knobStrip);
@@ -199,6 +212,26 @@ bool EffectEditor::open(void* parent) {
     place(panel, inertiaTimbreKnob, knob(kInertiaTimbreRect, pi::inertiaTimbre));
     place(panel, smoothTimbreKnob, knob(kSmoothTimbreRect, pi::smoothTimbre));
 
+    place(panel, keyboard,
+          new CKeyboard(kKeyboardRect, this, art(artwork::keyboard), art(artwork::keyboardBlackKeys),
+                        art(artwork::keyHighlight), art(artwork::keyDot)));
+
+    auto* range = new CRangeOption(kRangeMenuRect, this);
+    applyMenuSettings(range);
+    for (const char* text : kRangeMenuTexts) range->addEntry(text, -1);
+    place(panel, rangeMenu, range);
+    auto* keys = new CKeyOption(kKeyMenuRect, this, art(artwork::keyMenuGlyphs));
+    applyMenuSettings(keys);
+    char name[8];
+    for (int octave = kFirstKeyMenuOctave; octave < kFirstKeyMenuOctave + kKeyMenuOctaves; ++octave)
+        for (const char* format : kKeyNameFormats) {
+            std::snprintf(name, sizeof name, format, octave);
+            keys->addEntry(name, -1);
+        }
+    std::snprintf(name, sizeof name, kKeyNameFormats[0], kFirstKeyMenuOctave + kKeyMenuOctaves);
+    keys->addEntry(name, -1);
+    place(panel, keyOriginMenu, keys);
+
     CBitmap* toggle = art(artwork::toggleButton);
     place(panel, snapButton, new COnOffButton(kSnapRect, this, pi::snap, toggle));
     place(panel, snapTimbreButton, new COnOffButton(kSnapTimbreRect, this, pi::snapTimbre, toggle));
@@ -211,6 +244,8 @@ bool EffectEditor::open(void* parent) {
     CBitmap* copyArt = art(artwork::copyButton);
     place(panel, copyButton,
           new CKickButton(kCopyRect, this, kCopyButtonTag, CCoord(copyArt->getHeight() / 2), copyArt), false);
+    // The lamp shares tag 0 with the pitch wheel but shows no parameter.
+    place(panel, inputLamp, new CGlowLamp(kLampRect, this, art(artwork::lampGlow)), false);
 
     frame = panel;
     captionFade = kCaptionFadeAtOpen;

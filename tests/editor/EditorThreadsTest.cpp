@@ -22,8 +22,9 @@ namespace pi = parameterIndex;
 // Parameters with a control on the panel, posted by the automation thread
 // (Snap and the timbre physics are left to the clicks on Snap and Copy); each
 // value is a step of 1/64 so it is exact.
-constexpr int32_t kPosted[] = {pi::mix,           pi::smooth,    pi::inertia,    pi::gravity,
-                               pi::snapTimbre,    pi::preserveFormants, pi::midiWheel, pi::constantOn};
+constexpr int32_t kPosted[] = {pi::pitchWheel, pi::mix,          pi::smooth,           pi::inertia,
+                               pi::gravity,    pi::keyOrigin,    pi::formantWheel,     pi::snapTimbre,
+                               pi::preserveFormants, pi::midiWheel, pi::constantOn};
 
 using EditorThreads = OpenEditor;
 
