@@ -10,7 +10,8 @@
 //  - the right channel is the source at POSITION to the sample and silence
 //    elsewhere: the host compensated the latency (a host that did not lags by
 //    LATENCY);
-//  - the shifted tone starts within half a latency of POSITION;
+//  - the shifted tone reaches half its level within half a latency of
+//    POSITION;
 //  - the shifted tone's pitch is the reference's (within kHostAgreementCents)
 //    and SEMITONES above the source (within kTuningCents).
 // Exit code 0 when all hold, 1 otherwise, 2 when a file cannot be read.
@@ -115,15 +116,25 @@ int main(int argc, char** argv) {
     check(lag == 0, "the host compensated the plug-in's latency");
     check(difference < 1e-6, "the dry path is the source at its position, sample for sample");
 
-    // Where the shifted tone starts: the first sample above a thousandth of its steady level.
+    // Where the shifted tone sets in: the first sample at half its steady peak.
+    // (The analysis window lets a faint part of it in up to a latency early,
+    // depending on where the frames fall, so the faint start is only reported.)
     const size_t from = position + tone.size() / 4, to = position + 3 * tone.size() / 4;
     const double level = peak(shifted, from, to);
-    size_t onset = 0;
-    while (onset < shifted.size() && std::fabs(shifted[onset]) < 1e-3 * level)
-        ++onset;
-    const long lead = long(onset) - long(position);
-    std::printf("the shifted tone starts %ld samples after the tone's position\n", lead);
-    check(level > 0.01 && std::labs(lead) < long(latency / 2), "the shifted tone starts within half a latency of it");
+    auto firstAbove = [&](double share) {
+        size_t t = 0;
+        while (t < shifted.size() && std::fabs(shifted[t]) < share * level)
+            ++t;
+        return long(t) - long(position);
+    };
+    const long faint = firstAbove(1e-3), half = firstAbove(0.5);
+    std::printf("the shifted tone: first above -60 dB %ld samples, at half its level %ld samples after the tone's "
+                "position\n",
+                faint, half);
+    // Measured a few hundred samples early (the frames' place moves it by hops);
+    // a host that left the latency in would put it about a latency late.
+    check(level > 0.01 && std::labs(half) < long(latency / 2),
+          "the shifted tone sets in within half a latency of the tone's position");
 
     // The shift, over the steady middle of the tone.
     const double rate = double(render.sampleRate);
