@@ -8,6 +8,7 @@
 #include "editor/EffectEditor.h"
 #include "kit/FontEngine.h"
 #include "plugin/EditorSnapshot.h"
+#include "plugin/ParameterDisplay.h"
 #include "plugin/ParameterNames.h"
 #include "plugin/ProgramChunks.h"
 #include "shifter/CurrentSampleRate.h"
@@ -118,10 +119,17 @@ void EffectVST::setParameter(int32_t index, float value) {
 
 float EffectVST::getParameter(int32_t index) { return engine->readParameter(index); }
 
-void EffectVST::getParameterLabel(int32_t, char* label) { std::strcpy(label, kParameterLabel); }
+void EffectVST::getParameterLabel(int32_t index, char* label) { std::strcpy(label, parameterLabel(index)); }
 
-void EffectVST::getParameterDisplay(int32_t, char*) {
-    // Writes nothing: the host's buffer stays as the host passed it.
+void EffectVST::getParameterDisplay(int32_t index, char* text) {
+    float values[kStoredParameters];
+    for (int i = 0; i < kStoredParameters; ++i)
+        values[i] = engine->readParameter(i);
+    DisplayState state;
+    state.rangeSemitones = engine->rangeSemitones.load(std::memory_order_relaxed);
+    state.pitchTarget = engine->pitchTarget.load(std::memory_order_relaxed);
+    state.formantTarget = engine->formantTarget.load(std::memory_order_relaxed);
+    parameterDisplay(index, values, state, text);
 }
 
 void EffectVST::getParameterName(int32_t index, char* text) { std::strcpy(text, parameterName(index)); }

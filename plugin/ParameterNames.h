@@ -5,5 +5,3 @@
 #include <cstdint>
 
 const char* parameterName(int32_t index);
-
-constexpr const char* kParameterLabel = "amount"; // the label of every parameter

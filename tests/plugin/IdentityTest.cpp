@@ -123,7 +123,7 @@ TEST(PluginIdentity, CanDoIsExactAndCaseSensitive) {
         EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << '"' << c.text << '"';
 }
 
-TEST(PluginParameters, NamesAndLabel) {
+TEST(PluginParameters, Names) {
     PluginUnderTest plugin;
     const char* names[] = {"Sondrel",     "Mix",         "Smooth",        "Inertia",        "gravity",
                            "internal 1",  "Range",       "Snap",          "Key Orig",       "Key Const",
@@ -131,20 +131,61 @@ TEST(PluginParameters, NamesAndLabel) {
                            "Gravity timbre", "Lock wheels", "Snap timbre", "NONE",          "NONE"};
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(plugin.text(effGetParamName, i), names[i]) << "parameter " << i;
-        EXPECT_EQ(plugin.text(effGetParamLabel, i), "amount") << "parameter " << i;
     }
     for (int i : {20, -1, 1 << 30})
         EXPECT_EQ(plugin.text(effGetParamName, i), "NONE") << "index " << i;
 }
 
-TEST(PluginParameters, DisplayLeavesTheHostBufferAsPassed) {
+TEST(PluginParameters, DisplayAndLabelAtTheDefaultsAndExtremes) {
+    // The same table for the .so and both DLLs: each build's test reads it
+    // through its own module's entry point.
+    struct Row {
+        const char* label;
+        const char* atDefault;
+        const char* atZero; // every parameter set to 0.0
+        const char* atOne;  // every parameter set to 1.0
+    };
+    const Row rows[20] = {
+        {"st", "0.00", "+23.00", "-13.00"},  {"%", "100.0", "0.0", "100.0"}, {"s", "0.82", "0.01", "28.0"},
+        {"", "0.50", "0.00", "1.00"},        {"", "Off", "0.00", "Off"},     {"", "0.00", "0.00", "1.00"},
+        {"st", "+/-12", "+/-1", "+/-12"},    {"", "On", "Off", "On"},        {"", "C4", "C2", "C#6"},
+        {"", "C4", "C2", "G#12"},            {"", "Off", "Off", "On"},       {"", "On", "Off", "On"},
+        {"st", "0.00", "+23.00", "-13.00"},  {"s", "0.82", "0.01", "28.0"},  {"", "0.50", "0.00", "1.00"},
+        {"", "Off", "0.00", "Off"},          {"", "Off", "Off", "On"},       {"", "On", "Off", "On"},
+        {"", "On", "Off", "On"},             {"", "unused", "unused", "unused"},
+    };
+    for (int setting = 0; setting < 3; ++setting) {
+        PluginUnderTest plugin;
+        for (int i = 0; setting > 0 && i < 20; ++i)
+            plugin.instance->setParameter(i, setting == 1 ? 0.0f : 1.0f);
+        for (int i = 0; i < 20; ++i) {
+            const Row& row = rows[i];
+            const char* expected = setting == 0 ? row.atDefault : (setting == 1 ? row.atZero : row.atOne);
+            EXPECT_EQ(plugin.text(effGetParamDisplay, i), expected) << "parameter " << i << ", setting " << setting;
+            EXPECT_EQ(plugin.text(effGetParamLabel, i), row.label) << "parameter " << i;
+        }
+    }
+}
+
+TEST(PluginParameters, DisplayNeverWritesPastEightCharacters) {
     PluginUnderTest plugin;
-    char buffer[32];
-    std::memset(buffer, '#', sizeof buffer);
-    buffer[31] = '\0';
-    plugin.dispatch(effGetParamDisplay, 0, 0, buffer);
-    for (int i = 0; i < 31; ++i)
-        ASSERT_EQ(buffer[i], '#') << "byte " << i;
+    const float awkward[] = {std::nanf(""), INFINITY, -INFINITY, 1e-45f, -3.4028235e38f, 3.4028235e38f,
+                             -0.0f, 0.99999994f, 2147483648.0f};
+    for (float value : awkward) {
+        for (int i = 0; i < 20; ++i)
+            plugin.instance->setParameter(i, value);
+        plugin.process(512); // the engine takes the values in, as far as it takes them
+        for (int i = -1; i <= 20; ++i) {
+            for (int32_t opcode : {effGetParamDisplay, effGetParamLabel}) {
+                char buffer[32];
+                std::memset(buffer, '#', sizeof buffer);
+                plugin.dispatch(opcode, i, 0, buffer);
+                EXPECT_NE(std::memchr(buffer, '\0', 9), nullptr) << "parameter " << i << " value " << value;
+                for (int b = 9; b < 32; ++b)
+                    ASSERT_EQ(buffer[b], '#') << "parameter " << i << " value " << value << " byte " << b;
+            }
+        }
+    }
 }
 
 TEST(PluginParameters, DefaultsAndReadsOutsideStorage) {
