@@ -20,11 +20,22 @@ std::string scratchFolder() {
     return folder.generic_string();
 }
 
-void writeWav(const std::string& path, const Audio& audio) {
+void writeWav(const std::string& path, const Audio& audio) { writeWavAs(path, audio, SF_FORMAT_FLOAT); }
+
+int wavSubtype(const std::string& path) {
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return -1;
+    sf_close(file);
+    return info.format & SF_FORMAT_SUBMASK;
+}
+
+void writeWavAs(const std::string& path, const Audio& audio, int subtype) {
     SF_INFO info = {};
     info.channels = audio.channels;
     info.samplerate = audio.sampleRate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = SF_FORMAT_WAV | subtype;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << "cannot create " << path << ": " << sf_strerror(nullptr);
     sf_writef_float(file, audio.samples.data(), audio.frames());

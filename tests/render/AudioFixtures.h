@@ -19,6 +19,9 @@ struct Audio {
 std::string scratchFolder();
 
 void writeWav(const std::string& path, const Audio& audio); // 32-bit float WAV
+// A WAV file of libsndfile's subtype (SF_FORMAT_PCM_16, ...).
+void writeWavAs(const std::string& path, const Audio& audio, int subtype);
+int wavSubtype(const std::string& path); // the subtype of a readable file, else -1
 Audio readWav(const std::string& path);                     // empty samples when unreadable
 
 // Seeded white noise in -0.5..0.5 on every channel.

@@ -52,7 +52,7 @@ TEST(CommandLine, DefaultsAndRunsWithoutAudio) {
     CommandLineResult r = parse({"plug.so", "in.wav", "out.wav"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.blockSize, 512);
-    EXPECT_EQ(r.options.outputFormat, SampleFormat::float32);
+    EXPECT_FALSE(r.options.outputFormat.has_value()) << "the input's format unless asked";
     EXPECT_FALSE(r.options.compensateLatency);
     EXPECT_FALSE(r.options.usesMusicianUnits());
 

@@ -143,8 +143,8 @@ Listing parseListing(const std::string& text) {
         }
         // "%3d  %-20s %-10s %.9g": the index first, the value last; the name starts at column 5.
         size_t lastSpace = line.find_last_of(' ');
-        if (line.size() < 6 || lastSpace == std::string::npos)
-            continue;
+        if (line.size() < 6 || lastSpace == std::string::npos || line[2] < '0' || line[2] > '9')
+            continue; // not a parameter line (the summary, "saved preset ...")
         int index = std::atoi(line.substr(0, 3).c_str());
         if (index < 0 || index > 100000)
             continue;

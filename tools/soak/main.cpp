@@ -31,9 +31,17 @@ intptr_t plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-} // namespace
+constexpr const char* kUsage =
+    "usage: sondrel-soak [--seconds-per-rate S] [--rate HZ] [--block N] [--seed K] [--module PATH]\n"
+    "                    [--trace FIRST-LAST] [--hold NOTES]\n"
+    "Streams S seconds of audio per rate (default 900) through one instance of the plug-in\n"
+    "(default: this build's module) at 44.1, 48, 96 and 192 kHz, or only at --rate, with random\n"
+    "automation, MIDI notes (at least NOTES held, 0 to 8, default 0) and pitch bend, in blocks\n"
+    "of N frames (default 512), random stream seed K. --trace prints the blocks FIRST..LAST.\n"
+    "Prints output faults, block times and memory per rate.\n"
+    "Exit status: 0 passed, 1 bad output or memory growth, 2 bad arguments or no plug-in.\n";
 
-int main(int argc, char** argv) {
+struct Options {
     double seconds = 900.0;
     int hold = 0;
     int blockSize = 512;
@@ -41,26 +49,89 @@ int main(int argc, char** argv) {
     std::string module = SONDREL_PLUGIN_FILE;
     std::vector<double> rates = {44100.0, 48000.0, 96000.0, 192000.0};
     long traceFirst = -1, traceLast = -2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--seconds-per-rate"))
-            seconds = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--rate"))
-            rates = {std::atof(argv[i + 1])};
-        else if (!std::strcmp(argv[i], "--block"))
-            blockSize = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--seed"))
-            seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
-        else if (!std::strcmp(argv[i], "--trace"))
-            std::sscanf(argv[i + 1], "%ld-%ld", &traceFirst, &traceLast);
-        else if (!std::strcmp(argv[i], "--hold"))
-            hold = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--module"))
-            module = argv[i + 1];
+    bool help = false;
+};
+
+// A whole argument as a number, or false.
+bool wholeNumber(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+// Fills `o`; on a bad command line writes one line to `error`.
+bool parse(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            o.help = true;
+            return true;
+        }
+        static const char* const kValued[] = {"--seconds-per-rate", "--rate",   "--block", "--seed",
+                                              "--trace",            "--module", "--hold"};
+        bool known = false;
+        for (const char* name : kValued)
+            known = known || option == name;
+        if (!known) {
+            error = "unknown option " + option;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = option + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        double number = 0.0;
+        const bool zeroAllowed = option == "--seed" || option == "--hold";
+        if (option == "--module") {
+            o.module = value;
+        } else if (option == "--trace") {
+            char tail = '\0';
+            if (std::sscanf(value, "%ld-%ld%c", &o.traceFirst, &o.traceLast, &tail) != 2) {
+                error = "bad value for --trace: '" + std::string(value) + "' (FIRST-LAST)";
+                return false;
+            }
+        } else if (!wholeNumber(value, number) || !(number > 0.0 || (zeroAllowed && number == 0.0)) ||
+                   (option != "--seconds-per-rate" && option != "--rate" && number != static_cast<long>(number)) ||
+                   (option == "--block" && number > 1 << 20) || (option == "--seed" && number > 4294967295.0) ||
+                   (option == "--hold" && number > 8)) {
+            error = "bad value for " + option + ": '" + value + "'";
+            return false;
+        } else if (option == "--seconds-per-rate") {
+            o.seconds = number;
+        } else if (option == "--rate") {
+            o.rates = {number};
+        } else if (option == "--block") {
+            o.blockSize = static_cast<int>(number);
+        } else if (option == "--hold") {
+            o.hold = static_cast<int>(number);
+        } else {
+            o.seed = static_cast<uint32_t>(number);
+        }
     }
-    if (seconds <= 0.0 || blockSize <= 0 || hold < 0 || hold > 8) {
-        std::fprintf(stderr, "sondrel-soak: bad arguments\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string argumentError;
+    if (!parse(argc, argv, o, argumentError)) {
+        std::fprintf(stderr, "sondrel-soak: %s (see --help)\n", argumentError.c_str());
         return 2;
     }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const double seconds = o.seconds;
+    const int hold = o.hold;
+    const int blockSize = o.blockSize;
+    const uint32_t seed = o.seed;
+    const std::string& module = o.module;
+    const std::vector<double>& rates = o.rates;
+    const long traceFirst = o.traceFirst, traceLast = o.traceLast;
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows while a long run goes on
     std::string error;

@@ -8,6 +8,50 @@
 
 #include "tools/sondrel-render/RenderError.h"
 
+namespace {
+
+uint32_t littleEndian32(const unsigned char* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// For a RIFF WAVE file whose data chunk claims more bytes than follow it: the
+// frames the chunk claims. -1 for any other file (libsndfile itself reads
+// only the frames present and says nothing).
+int64_t claimedWavFrames(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    int64_t claimed = -1;
+    unsigned char header[12];
+    std::fseek(file, 0, SEEK_END);
+    const long long fileSize = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        long long at = 12;
+        uint32_t blockAlign = 0;
+        unsigned char chunk[8];
+        while (at + 8 <= fileSize && std::fseek(file, long(at), SEEK_SET) == 0 && std::fread(chunk, 1, 8, file) == 8) {
+            const uint32_t size = littleEndian32(chunk + 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                unsigned char format[16];
+                if (size >= 16 && std::fread(format, 1, 16, file) == 16)
+                    blockAlign = uint32_t(format[12]) | uint32_t(format[13]) << 8;
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                // 0xFFFFFFFF marks a stream written without its length.
+                if (blockAlign > 0 && size != 0xFFFFFFFFu && at + 8 + (long long)size > fileSize)
+                    claimed = int64_t(size / blockAlign);
+                break;
+            }
+            at += 8 + (long long)size + (size & 1);
+        }
+    }
+    std::fclose(file);
+    return claimed;
+}
+
+} // namespace
+
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path) {
     // libsndfile's own message for a missing file is vague; say what is wrong first.
     if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
@@ -33,6 +77,21 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path) {
         file_ = nullptr;
         throw RenderError(ExitCode::input, path + " has no usable sample rate or length");
     }
+    const int64_t claimed = claimedWavFrames(path);
+    declaredFrames_ = claimed > frames_ ? claimed : frames_;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+        format_ = SampleFormat::pcm16;
+        break;
+    case SF_FORMAT_PCM_24:
+        format_ = SampleFormat::pcm24;
+        break;
+    default:
+        format_ = SampleFormat::float32; // float, double, 32-bit integers, compressed formats
+        break;
+    }
 }
 
 AudioFileReader::~AudioFileReader() {
@@ -49,7 +108,7 @@ int64_t AudioFileReader::read(float* interleaved, int64_t count) {
 
 AudioFileWriter::AudioFileWriter(const std::string& path, const std::string& shownPath, int channels,
                                  int sampleRate, SampleFormat format)
-    : shownPath_(shownPath) {
+    : shownPath_(shownPath), integer_(format != SampleFormat::float32), channels_(channels) {
     SF_INFO info = {};
     info.channels = channels;
     info.samplerate = sampleRate;
@@ -70,6 +129,10 @@ AudioFileWriter::~AudioFileWriter() {
 }
 
 void AudioFileWriter::write(const float* interleaved, int64_t count) {
+    if (integer_)
+        for (int64_t i = 0; i < count * channels_; ++i)
+            if (interleaved[i] > 1.0f || interleaved[i] < -1.0f)
+                ++clipped_;
     if (count > 0 && sf_writef_float(file_, interleaved, count) != count)
         throw RenderError(ExitCode::output, "cannot write " + shownPath_ + ": " + sf_strerror(file_));
 }

@@ -277,7 +277,10 @@ Rendering:
   --compensate-latency  remove the plug-in's reported latency: the output
                         lines up with the input and has its length
   --block FRAMES        largest block handed to the plug-in (default 512)
-  --output-format F     float (default, 32-bit), pcm16 or pcm24
+  --output-format F     float (32-bit), pcm16 or pcm24; by default the input's
+                        own: pcm16 for 8- and 16-bit PCM, pcm24 for 24-bit,
+                        float for anything else. Integer formats clip at full
+                        scale; the tool warns when they had to
   --quiet               no progress bar (it is shown only on a terminal)
   --help                this text
 
@@ -293,6 +296,10 @@ Exit status:
   6  an output file could not be written
   9  internal error
 On any error OUTPUT is left as it was (no half-written file): the audio goes
-to a temporary file beside it, renamed to OUTPUT only when complete.
+to a temporary file beside it, renamed to OUTPUT only when complete; the
+temporary file is removed when the run fails or is interrupted (Ctrl-C,
+SIGTERM). OUTPUT may not be INPUT (by any path), a directory or a read-only
+file. An input WAV cut short (its header promises more audio than the file
+holds) renders what is there, with a warning.
 )";
 }

@@ -51,7 +51,7 @@ struct RenderOptions {
 
     bool compensateLatency = false;
     int blockSize = 512;
-    SampleFormat outputFormat = SampleFormat::float32;
+    std::optional<SampleFormat> outputFormat; // none: the input's own (AudioFileReader::sampleFormat)
     bool quiet = false;
     bool help = false;
 

@@ -1,6 +1,8 @@
 #include "tools/sondrel-render/RenderTool.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <exception>
 #include <memory>
 
@@ -86,13 +88,54 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-double decibels(float peak) { return peak > 0.0f ? 20.0 * std::log10(double(peak)) : -INFINITY; }
+// "+12.6 dBFS", "-6.0 dBFS", "-inf dBFS".
+std::string formatDecibels(float peak) {
+    if (!(peak > 0.0f))
+        return "-inf dBFS";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(double(peak)));
+    return text;
+}
 
-int run(const RenderOptions& options, std::FILE* out) {
+const char* formatName(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::pcm16:
+        return "16-bit PCM";
+    case SampleFormat::pcm24:
+        return "24-bit PCM";
+    default:
+        return "32-bit float";
+    }
+}
+
+// Refuses, before anything is loaded, output paths that would lose a file.
+void checkOutputs(const RenderOptions& options) {
+    if (options.rendering()) {
+        if (sameFile(options.inputPath, options.outputPath))
+            throw RenderError(ExitCode::usage, "the output " + options.outputPath + " is the input file " +
+                                                   options.inputPath +
+                                                   "; writing it would destroy the input: choose another output");
+        checkWritableTarget(options.outputPath);
+    }
+    if (!options.savePreset.empty())
+        checkWritableTarget(options.savePreset);
+    if (!options.saveBank.empty())
+        checkWritableTarget(options.saveBank);
+}
+
+int run(const RenderOptions& options, std::FILE* out, std::FILE* err) {
+    checkOutputs(options);
     // Open the input first: a missing file is reported before the plug-in starts.
     std::unique_ptr<AudioFileReader> input;
-    if (options.rendering())
+    if (options.rendering()) {
         input = std::make_unique<AudioFileReader>(options.inputPath);
+        if (input->declaredFrames() > input->frames())
+            std::fprintf(err,
+                         "sondrel-render: warning: %s is cut short: its header promises %.3f s, the file holds "
+                         "%.3f s; rendering what is there\n",
+                         options.inputPath.c_str(), double(input->declaredFrames()) / input->sampleRate(),
+                         double(input->frames()) / input->sampleRate());
+    }
     std::vector<TimedMidiMessage> midi = gatherMidi(options);
     bool playsNotes = false;
     for (const TimedMidiMessage& m : midi)
@@ -104,18 +147,24 @@ int run(const RenderOptions& options, std::FILE* out) {
 
     if (options.list)
         std::fputs(formatParameterList(session.parameters(), session.programName()).c_str(), out);
-    if (!options.savePreset.empty())
+    if (!options.savePreset.empty()) {
         session.savePreset(options.savePreset);
-    if (!options.saveBank.empty())
+        std::fprintf(out, "saved preset %s (program '%s')\n", options.savePreset.c_str(),
+                     session.programName().c_str());
+    }
+    if (!options.saveBank.empty()) {
         session.saveBank(options.saveBank);
+        std::fprintf(out, "saved bank %s\n", options.saveBank.c_str());
+    }
     if (!input)
         return int(ExitCode::ok);
 
     session.resume();
     int latency = session.latency();
+    const SampleFormat format = options.outputFormat.value_or(input->sampleFormat());
     ReplacedFile target(options.outputPath);
     AudioFileWriter writer(target.temporaryPath(), options.outputPath, input->channels(), input->sampleRate(),
-                           options.outputFormat);
+                           format);
     RenderSummary summary =
         renderBlocks(session.plugin(), *input, writer, scheduleMidi(midi, sampleRate), options.blockSize,
                      options.compensateLatency ? latency : 0, !options.quiet);
@@ -123,12 +172,23 @@ int run(const RenderOptions& options, std::FILE* out) {
     writer.close();
     target.commit();
 
-    std::fprintf(out, "%s -> %s: %d Hz, %s, %.3f s in, %.3f s out, latency %d samples%s, %lld MIDI events, "
-                      "peak %.1f dBFS\n",
+    // The peak the file holds: an integer format holds at most full scale.
+    const int64_t clipped = writer.clippedSamples();
+    std::string peak = "peak " + formatDecibels(summary.peak);
+    if (clipped > 0) {
+        peak = "peak 0.0 dBFS after clipping (" + formatDecibels(summary.peak) + " before, " +
+               std::to_string(clipped) + " samples clipped)";
+        std::fprintf(err,
+                     "sondrel-render: warning: %lld samples beyond full scale (peak %s) were clipped in the %s "
+                     "output; lower the level or use --output-format float\n",
+                     static_cast<long long>(clipped), formatDecibels(summary.peak).c_str(), formatName(format));
+    }
+    std::fprintf(out, "%s -> %s: %d Hz, %s, %s, %.3f s in, %.3f s out, latency %d samples%s, %lld MIDI events, "
+                      "%s\n",
                  options.inputPath.c_str(), options.outputPath.c_str(), input->sampleRate(),
-                 input->channels() == 1 ? "mono" : "stereo", double(summary.framesIn) / sampleRate,
+                 input->channels() == 1 ? "mono" : "stereo", formatName(format), double(summary.framesIn) / sampleRate,
                  double(summary.framesOut) / sampleRate, latency, options.compensateLatency ? " (compensated)" : "",
-                 static_cast<long long>(summary.eventsSent), decibels(summary.peak));
+                 static_cast<long long>(summary.eventsSent), peak.c_str());
     return int(ExitCode::ok);
 }
 
@@ -145,7 +205,7 @@ int runRenderTool(const std::vector<std::string>& arguments, std::FILE* out, std
         return int(ExitCode::ok);
     }
     try {
-        return run(parsed.options, out);
+        return run(parsed.options, out, err);
     } catch (const RenderError& e) {
         std::fprintf(err, "sondrel-render: %s\n", oneLine(e.what()).c_str());
         return int(e.code());

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "tools/sondrel-render/RenderTool.h"
+#include "tools/sondrel-render/ReplacedFile.h"
 
 int main(int argc, char** argv) {
+    removeTemporariesOnSignals(); // an interrupted render leaves no temporary file
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return runRenderTool(arguments, stdout, stderr);
 }

@@ -29,48 +29,80 @@ struct Options {
     float to = 0.75f;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+constexpr const char* kUsage =
+    "usage: sondrel-wheel-trajectory [--out DIR] [--rate HZ] [--seconds S] [--every N]\n"
+    "                                [--gravity G] [--inertia I] [--from V] [--to V]\n"
+    "       sondrel-wheel-trajectory --write-reference FILE\n"
+    "Writes the pitch wheel's path after a target step from V to V (wheel units 0..1,\n"
+    "default 0.5 to 0.75) under the default settings and with physics (gravity G, inertia I)\n"
+    "as DIR/wheel-trajectory.csv and DIR/wheel-trajectory.png (default DIR: out), one row\n"
+    "every N samples of S seconds at HZ. --write-reference writes the tests' reference file.\n"
+    "Exit status: 0 written, 1 a file could not be written, 2 bad arguments.\n";
+
+// Fills `o` (help: only o.help); on a bad command line prints one line and returns false.
+bool parse(int argc, char** argv, Options& o, bool& help) {
+    help = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            return true;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        std::string problem;
         auto number = [&](auto& field) {
-            if (value == nullptr)
+            char* end = nullptr;
+            const double v = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(std::fabs(v) < 1e12))
                 return false;
-            field = static_cast<std::remove_reference_t<decltype(field)>>(std::strtod(value, nullptr));
-            ++i;
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
             return true;
         };
-        bool ok = true;
-        if (arg == "--out" && value) {
+        static const char* const kKnown[] = {"--out",   "--write-reference", "--rate", "--seconds", "--every",
+                                             "--gravity", "--inertia",       "--from", "--to"};
+        bool known = false;
+        for (const char* name : kKnown)
+            known = known || arg == name;
+        if (!known)
+            problem = "unknown option " + arg;
+        else if (value == nullptr)
+            problem = arg + " needs a value";
+        else if (arg == "--out")
             o.outDir = value;
-            ++i;
-        } else if (arg == "--write-reference" && value) {
+        else if (arg == "--write-reference")
             o.referencePath = value;
-            ++i;
-        } else if (arg == "--rate")
-            ok = number(o.rate);
-        else if (arg == "--seconds")
-            ok = number(o.seconds);
-        else if (arg == "--every")
-            ok = number(o.every);
-        else if (arg == "--gravity")
-            ok = number(o.gravity);
-        else if (arg == "--inertia")
-            ok = number(o.inertia);
-        else if (arg == "--from")
-            ok = number(o.from);
-        else if (arg == "--to")
-            ok = number(o.to);
-        else
-            ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "sondrel-wheel-trajectory: bad argument '%s'\n", arg.c_str());
+        else {
+            bool ok = false;
+            if (arg == "--rate")
+                ok = number(o.rate);
+            else if (arg == "--seconds")
+                ok = number(o.seconds);
+            else if (arg == "--every")
+                ok = number(o.every);
+            else if (arg == "--gravity")
+                ok = number(o.gravity);
+            else if (arg == "--inertia")
+                ok = number(o.inertia);
+            else if (arg == "--from")
+                ok = number(o.from);
+            else
+                ok = number(o.to);
+            if (!ok)
+                problem = "bad value for " + arg + ": '" + value + "'";
+        }
+        if (!problem.empty()) {
+            std::fprintf(stderr, "sondrel-wheel-trajectory: %s (see --help)\n", problem.c_str());
             return false;
         }
+        ++i;
     }
     if (o.every < 1)
         o.every = 1;
-    return o.rate > 0.0f && o.seconds > 0.0;
+    if (!(o.rate > 0.0f) || !(o.seconds > 0.0)) {
+        std::fprintf(stderr, "sondrel-wheel-trajectory: --rate and --seconds must be above 0\n");
+        return false;
+    }
+    return true;
 }
 
 std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0) {
@@ -153,8 +185,13 @@ void drawPlot(const Options& o, const WheelTrajectory& plain, const WheelTraject
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o))
+    bool help = false;
+    if (!parse(argc, argv, o, help))
         return 2;
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
 
     if (!o.referencePath.empty()) {
         FILE* file = std::fopen(o.referencePath.c_str(), "wb");
