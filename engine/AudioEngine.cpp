@@ -33,14 +33,14 @@ AudioEngine::AudioEngine() : bank(new ShifterBank(this)) { ready.store(1, relaxe
 
 AudioEngine::~AudioEngine() { delete bank; }
 
-void AudioEngine::prepare(int32_t programIndex, float sampleRate) {
+void AudioEngine::prepare(int32_t programIndex, float rate) {
     RebuildScope rebuild(rebuildGuard);
     // The bank's extended-precision tables and the wheel rules are computed in
     // the same floating-point mode as the block loop, whatever the host's mode.
     FloatModeGuard floatMode;
     currentProgram = programIndex;
-    setCurrentSampleRate(sampleRate);
-    bank->setSampleRate();
+    sampleRate = rate;
+    bank->setSampleRate(rate);
     reapplyAll.store(1, relaxed);
     applyChangedParameters();
     reapplyAll.store(0, relaxed);

@@ -34,7 +34,6 @@
 #include "EffectProgram.h"
 #include "MidiVoice.h"
 #include "RebuildGuard.h"
-#include "shifter/CurrentSampleRate.h"
 
 struct ShifterBank;
 
@@ -63,6 +62,7 @@ struct AudioEngine {
     std::atomic<uint8_t> preserveFormants{0};
     std::atomic<uint8_t> constantMode{1};
     ShifterBank* bank = nullptr; // owned
+    float sampleRate = 44100.0f; // the rate of the last prepare; set-up thread writes, audio thread reads
     std::atomic<uint8_t> lockWheels{0};
     std::atomic<uint8_t> parameterChanged[kParameterCount] = {};
     float pitchGlide = 0.0f;
@@ -92,8 +92,8 @@ struct AudioEngine {
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // UI thread. Sets the process-wide current sample rate, rebuilds the bank
-    // for it and applies every parameter.
+    // UI thread. Makes sampleRate this engine's rate, rebuilds the bank for it
+    // and applies every parameter.
     void prepare(int32_t programIndex, float sampleRate);
 
     // Audio thread. inputCount and outputCount are 1 or 2.

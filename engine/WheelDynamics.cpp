@@ -5,7 +5,6 @@
 
 #include "AudioEngine.h"
 #include "ParameterRules.h"
-#include "shifter/CurrentSampleRate.h"
 
 namespace {
 
@@ -81,7 +80,7 @@ void AudioEngine::applyChangedParameters() {
 
 void AudioEngine::applyParameter(int index) {
     using namespace parameterRules;
-    const float b = referenceRateFactor(currentSampleRate());
+    const float b = referenceRateFactor(sampleRate);
     auto P = [this](int i) { return program.loadValue(i); };
     bool jumps = false;
     switch (index) {

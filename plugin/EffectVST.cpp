@@ -11,7 +11,6 @@
 #include "plugin/ParameterDisplay.h"
 #include "plugin/ParameterNames.h"
 #include "plugin/ProgramChunks.h"
-#include "shifter/CurrentSampleRate.h"
 #include "shifter/ShifterBank.h"
 
 namespace {
@@ -32,8 +31,6 @@ void copyName(char* to, const char* from, int maxChars) {
 } // namespace
 
 EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramCount, kParameterCount) {
-    setCurrentSampleRate(sampleRate);
-
     // The editor creates the engine and hands us its pointer.
     setEditor(new EffectEditor(this, engine));
     setFlag(effFlagsHasEditor, editor != nullptr);
@@ -76,7 +73,7 @@ void EffectVST::resume() {
     bool rebuilt = false;
     {
         RebuildScope scope(engine->rebuildGuard);
-        if (sampleRate != currentSampleRate()) {
+        if (sampleRate != engine->sampleRate) {
             selectProgram(currentProgram);
             setInitialDelay(latency());
             rebuilt = true;

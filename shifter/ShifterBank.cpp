@@ -8,7 +8,6 @@
 #include <new>
 
 #include "engine/AudioEngine.h"
-#include "shifter/CurrentSampleRate.h"
 #include "shifter/ShifterVoice.h"
 
 namespace {
@@ -58,10 +57,9 @@ ShifterBank::~ShifterBank()
     }
 }
 
-void ShifterBank::setSampleRate()
+void ShifterBank::setSampleRate(float sr)
 {
     ready = false;
-    const float sr = currentSampleRate();
     int32_t n;
     float scale; // sr over the reference rate of its range
     if (sr <= 48000.0f) {
@@ -86,7 +84,7 @@ void ShifterBank::setSampleRate()
     for (ShifterVoice*& slot : voiceSlots) {
         delete slot;
         slot = nullptr;
-        ShifterVoice* voice = new (std::nothrow) ShifterVoice(n, scale);
+        ShifterVoice* voice = new (std::nothrow) ShifterVoice(n, scale, sr);
         if (voice && !voice->ready) {
             delete voice;
             voice = nullptr;

@@ -47,9 +47,9 @@ struct ShifterBank {
     ShifterBank(const ShifterBank&) = delete;
     ShifterBank& operator=(const ShifterBank&) = delete;
 
-    // Set-up thread. Rebuilds voices and delay lines for the process-wide
-    // current sample rate.
-    void setSampleRate();
+    // Set-up thread. Rebuilds voices and delay lines for sampleRate (Hz), the
+    // rate of the owning instance.
+    void setSampleRate(float sampleRate);
 
     // Audio thread. in: `channels` samples; out: room for two samples, both
     // set (channels beyond the ones in use to 0). channels is 1 or 2.

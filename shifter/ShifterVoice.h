@@ -93,9 +93,9 @@ struct ShifterVoice {
     int32_t channels = 2;            // channels processed by the last call
     float rateScale = 1.0f;          // sample rate / reference rate of its range
 
-    // Set-up thread. N a power of two, rateScale as the bank computes it.
-    // Reads the process-wide current sample rate for the per-bin tables.
-    ShifterVoice(int32_t fftSize, float rateScale);
+    // Set-up thread. N a power of two, rateScale as the bank computes it;
+    // sampleRate (Hz) sets the per-bin tables.
+    ShifterVoice(int32_t fftSize, float rateScale, float sampleRate);
     ~ShifterVoice();
     ShifterVoice(const ShifterVoice&) = delete;
     ShifterVoice& operator=(const ShifterVoice&) = delete;

@@ -10,7 +10,6 @@
 #include <type_traits>
 
 #include "shifter/AlignedAlloc.h"
-#include "shifter/CurrentSampleRate.h"
 #include "shifter/EnvelopeSmoothing.h"
 #include "shifter/Fht.h"
 
@@ -36,7 +35,7 @@ void clear(T* p, int32_t count)
 
 } // namespace
 
-ShifterVoice::ShifterVoice(int32_t n, float scale)
+ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate)
 {
     fftSize = n;
     rateScale = scale;
@@ -66,7 +65,6 @@ ShifterVoice::ShifterVoice(int32_t n, float scale)
     frameGain = static_cast<float>((1.0L / n) * 0.26L);
     formantRatio = appliedFormantRatio = 1.0f;
 
-    const float sampleRate = currentSampleRate();
     buildOnsetTable(sampleRate);
     buildBandTaper(sampleRate);
     buildEnvelopeCoefficients();

@@ -75,8 +75,7 @@ enum class Work { dryDelay, oneVoice, eightVoices };
 
 void configure(AudioEngine& engine, Work work, bool preserve)
 {
-    setCurrentSampleRate(kRate);
-    engine.bank->setSampleRate();
+    engine.bank->setSampleRate(kRate);
     engine.preserveFormants.store(preserve ? 1 : 0);
     engine.bank->pitchSemitones = 7.0f;
     engine.bank->formantSemitones = 0.0f;

@@ -202,7 +202,6 @@ TEST(BadInput, BadSampleRatesLeaveTheWheelsFinite) {
         }
         EXPECT_TRUE(engineIsFinite(*engine)) << "rate " << rate;
     }
-    setCurrentSampleRate(44100.0f);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(BlockProcessing, PrepareMakesTheBankReadyWithItsLatency) {
     for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         auto engine = preparedEngine(rate);
         ASSERT_TRUE(engine->bank->ready) << rate;
-        EXPECT_EQ(currentSampleRate(), rate);
+        EXPECT_EQ(engine->sampleRate, rate);
         EXPECT_EQ(engine->bank->fftSize, rate <= 48000.0f ? 2048 : rate <= 96000.0f ? 4096 : 8192);
     }
 }

@@ -3,6 +3,7 @@
 // should not send, resumes without suspends, varying block sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -37,6 +38,90 @@ bool allFinite(const std::vector<float>& v) {
         if (!std::isfinite(x))
             return false;
     return true;
+}
+
+// A sine through one instance, block by block, keeping its phase between calls.
+struct SineRun {
+    PluginUnderTest& plugin;
+    float sampleRate;
+    double frequency;
+    double phase = 0.0;
+    std::vector<float> output; // left channel of everything processed
+
+    void process(int frames, int blockSize = 512) {
+        std::vector<float> in(blockSize), outL(blockSize), outR(blockSize);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        for (int done = 0; done < frames; done += blockSize) {
+            const int n = std::min(blockSize, frames - done);
+            for (int i = 0; i < n; ++i) {
+                in[i] = static_cast<float>(0.5 * std::sin(phase));
+                phase += 2.0 * M_PI * frequency / sampleRate;
+            }
+            plugin.instance->processReplacing(inputs, outputs, n);
+            output.insert(output.end(), outL.begin(), outL.begin() + n);
+        }
+    }
+
+    // Pitch of the output around frame `at` against the input, in semitones,
+    // from the rising zero crossings of a 20 ms window.
+    double semitonesAt(size_t at) const {
+        const size_t half = static_cast<size_t>(sampleRate * 0.01f);
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t t = at - half; t + 1 < at + half; ++t) {
+            if (output[t] < 0.0f && output[t + 1] >= 0.0f) {
+                const double x = static_cast<double>(t) + output[t] / (output[t] - output[t + 1]);
+                if (first < 0.0)
+                    first = x;
+                last = x;
+                ++crossings;
+            }
+        }
+        if (crossings < 2)
+            return -100.0;
+        const double measured = (crossings - 1) / (last - first) * sampleRate;
+        return 12.0 * std::log2(measured / frequency);
+    }
+};
+
+// Two instances in one process at 44.1 and 96 kHz: each keeps its own
+// latency, and a step of the pitch wheel glides over the same time in seconds
+// and ends at the same pitch in both, however their set-ups interleave.
+TEST(PluginSampleRate, TwoInstancesEachRunAtTheirOwnRate) {
+    PluginUnderTest low, high;
+    low.resumeAt(44100.0f);
+    high.resumeAt(96000.0f); // set up after the other instance
+    EXPECT_EQ(low.effect()->initialDelay, 2048);
+    EXPECT_EQ(high.effect()->initialDelay, 4096);
+
+    SineRun runs[2] = {{low, 44100.0f, 441.0}, {high, 96000.0f, 441.0}};
+    for (SineRun& run : runs)
+        run.process(static_cast<int>(run.sampleRate * 0.5f));
+    // Snap on, Range 24: 0.75 is six semitones up. Smooth 0.5 glides the
+    // quarter wheel in 0.25 / 2.7636e-5 samples at 44.1 kHz, 0.2051 s at any rate.
+    const double glideSeconds = 0.25 / 2.7636e-5 / 44100.0;
+    for (SineRun& run : runs)
+        run.plugin.instance->setParameter(0, 0.75f);
+    for (int block = 0; block < 40; ++block) // interleaved, as a host runs two tracks
+        for (SineRun& run : runs)
+            run.process(static_cast<int>(run.sampleRate * 0.02f));
+
+    for (SineRun& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.sampleRate << " Hz");
+        const size_t stepAt = static_cast<size_t>(run.sampleRate * 0.5f);
+        // Halfway (three semitones) is heard half the glide after the step: the
+        // ratio acts on the frames being synthesised, not on the delayed input.
+        size_t halfway = stepAt;
+        while (halfway < run.output.size() - run.sampleRate * 0.02f && run.semitonesAt(halfway) < 3.0)
+            halfway += static_cast<size_t>(run.sampleRate * 0.001f);
+        const double seconds = static_cast<double>(halfway - stepAt) / run.sampleRate;
+        EXPECT_NEAR(seconds, glideSeconds / 2.0, 0.012);
+        EXPECT_NEAR(run.semitonesAt(run.output.size() - static_cast<size_t>(run.sampleRate * 0.05f)), 6.0, 0.05);
+        EXPECT_NEAR(run.semitonesAt(stepAt), 0.0, 0.05);
+    }
+    EXPECT_EQ(low.effect()->initialDelay, 2048);
+    EXPECT_EQ(high.effect()->initialDelay, 4096);
 }
 
 TEST(PluginSampleRate, LatencyFollowsTheRateAtResume) {

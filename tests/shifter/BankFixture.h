@@ -14,12 +14,9 @@ namespace fixture {
 struct Bank {
     AudioEngine engine; // its constructor creates the (not ready) bank
     ShifterBank& bank;
+    float sampleRate;
 
-    explicit Bank(float sampleRate = 44100.0f) : bank(*engine.bank)
-    {
-        setCurrentSampleRate(sampleRate);
-        bank.setSampleRate();
-    }
+    explicit Bank(float rate = 44100.0f) : bank(*engine.bank), sampleRate(rate) { bank.setSampleRate(sampleRate); }
 
     void constantMode(bool on) { engine.constantMode.store(on ? 1 : 0, std::memory_order_relaxed); }
     void preserveFormants(bool on) { engine.preserveFormants.store(on ? 1 : 0, std::memory_order_relaxed); }

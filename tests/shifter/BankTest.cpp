@@ -129,7 +129,7 @@ TEST(BankRatios, PowersAreCachedUntilTheSemitonesChange)
     EXPECT_NEAR(voice.formantRatio, fixture::semitones(3), 1e-6);
 
     // The caches survive a new set-up and feed the new voices at the next frame.
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     EXPECT_EQ(b.bank.lastPitchSemitones[0], 6.0f);
     EXPECT_EQ(b.bank.voiceSlots[0]->targetRatio, 1.0f);
     b.frame(0.0f, 6.0f, 3.0f);
@@ -285,7 +285,7 @@ TEST(BankMemory, ProcessingNeverAllocates)
 {
     fixture::Bank b;
     const std::size_t setUpStart = allocationCounter::count();
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     ASSERT_GT(allocationCounter::count(), setUpStart) << "the allocation hook is not in place";
     SCOPED_TRACE("noise seed 77");
     const auto x = testsignal::whiteNoise(6 * 2048, 77);
@@ -312,7 +312,7 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
     fixture::Bank b;
     // Let the first few voices be built, then refuse every allocation.
     allocationCounter::failAfter(allocationCounter::mallocHooked() ? 100 : 5);
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     allocationCounter::failNone();
     ASSERT_TRUE(b.bank.ready);
     int built = 0;
@@ -340,7 +340,7 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
 
     // With no memory at all for the voices the bank is ready but silent.
     allocationCounter::failAfter(allocationCounter::mallocHooked() ? 2 : 0);
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     allocationCounter::failNone();
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_EQ(voice, nullptr);
     ASSERT_TRUE(b.bank.ready);
@@ -349,7 +349,7 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
     for (float y : b.run(x)) ASSERT_EQ(y, 0.0f);
 
     // Memory is back: the next set-up builds every voice again.
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_NE(voice, nullptr);
 }
 
@@ -358,13 +358,13 @@ TEST(BankMemory, NoDelayBuffersKeepsTheBankNotReady)
     if (!allocationCounter::mallocHooked()) GTEST_SKIP() << "plain malloc is not hooked in this build";
     fixture::Bank b;
     allocationCounter::failAfter(0);
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     allocationCounter::failNone();
     EXPECT_FALSE(b.bank.ready);
     float in[2] = {0.5f, 0.5f}, out[2] = {7.0f, 8.0f};
     b.bank.processFrame(in, out, 2);
     EXPECT_EQ(out[0], 7.0f);
-    b.bank.setSampleRate();
+    b.bank.setSampleRate(b.sampleRate);
     EXPECT_TRUE(b.bank.ready);
 }
 

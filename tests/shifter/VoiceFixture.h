@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "shifter/CurrentSampleRate.h"
 #include "shifter/ShifterVoice.h"
 
 namespace fixture {
@@ -25,9 +24,8 @@ inline RateSetup setupFor(float sampleRate)
 
 inline std::unique_ptr<ShifterVoice> makeVoice(float sampleRate = 44100.0f)
 {
-    setCurrentSampleRate(sampleRate);
     const RateSetup s = setupFor(sampleRate);
-    return std::make_unique<ShifterVoice>(s.fftSize, s.rateScale);
+    return std::make_unique<ShifterVoice>(s.fftSize, s.rateScale, sampleRate);
 }
 
 // Streams a mono signal through the voice at a fixed pitch ratio (and

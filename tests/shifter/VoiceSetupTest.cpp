@@ -125,8 +125,7 @@ TEST(VoiceInitialState, RatioOneGeometryAndSilentRings)
 
 TEST(VoiceInitialState, UnusableSizeLeavesTheVoiceNotReady)
 {
-    setCurrentSampleRate(44100.0f);
-    ShifterVoice voice(3000, 1.0f); // not a power of two: the transform refuses it
+    ShifterVoice voice(3000, 1.0f, 44100.0f); // not a power of two: the transform refuses it
     EXPECT_FALSE(voice.ready);
     float in[2] = {0.5f, 0.5f}, out[2] = {7.0f, 7.0f};
     voice.processFrame(in, out, 2);
