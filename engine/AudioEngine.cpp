@@ -6,8 +6,6 @@
 
 #include "FloatModeGuard.h"
 #include "ParameterRules.h"
-#include "shifter/ShifterBank.h"
-#include "shifter/ShifterVoice.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ int channelCount(const void* buffers, int count) {
 
 } // namespace
 
-AudioEngine::AudioEngine() : bank(new ShifterBank(this)) { ready.store(1, relaxed); }
+AudioEngine::AudioEngine() : bank(new ShifterBank) { ready.store(1, relaxed); }
 
 AudioEngine::~AudioEngine() { delete bank; }
 
@@ -41,6 +39,11 @@ void AudioEngine::prepare(int32_t programIndex, float rate) {
     currentProgram = programIndex;
     sampleRate = rate;
     bank->setSampleRate(rate);
+    // Without both dry delays the output cannot keep the latency: stay silent.
+    bool held = true;
+    for (DelayLine& line : dryDelay)
+        held = line.resize(bank->fftSize) && held;
+    dryDelaysHeld = held;
     reapplyAll.store(1, relaxed);
     applyChangedParameters();
     reapplyAll.store(0, relaxed);
@@ -48,9 +51,7 @@ void AudioEngine::prepare(int32_t programIndex, float rate) {
 
 void AudioEngine::resetVoices() {
     RebuildScope rebuild(rebuildGuard);
-    for (ShifterVoice* voice : bank->voiceSlots)
-        if (voice != nullptr)
-            voice->reset();
+    bank->resetVoices();
     for (auto& held : keyHeld)
         held.store(0, relaxed);
     keysChanged.store(1, relaxed);
@@ -99,7 +100,7 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         frames = 0; // no output buffer: nothing to run the frames for
 
     for (int t = 0; t < frames; ++t) {
-        if (bank == nullptr || !bank->ready) {
+        if (bank == nullptr || !bank->ready || !dryDelaysHeld) {
             for (int ch = 0; ch < outputCount; ++ch)
                 outputs[ch][t] = 0.0f;
             continue;
@@ -125,18 +126,23 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
 
         stepPitchWheel();
         stepFormantWheel();
-        advanceVoiceList();
+        const bool singleVoice = constantMode.load(relaxed) != 0;
+        advanceVoiceList(singleVoice);
 
         const float range = rangeSemitones.load(relaxed);
         const float origin = 24.0f - originKey;
-        bank->pitchSemitones = (pitchPosition.load(relaxed) - 0.5f) * range + origin;
-        bank->formantSemitones = (formantPosition.load(relaxed) - 0.5f) * range + origin;
+        BankControl& control = bankControl;
+        control.pitchSemitones = (pitchPosition.load(relaxed) - 0.5f) * range + origin;
+        control.formantSemitones = (formantPosition.load(relaxed) - 0.5f) * range + origin;
+        control.preserveFormants = preserveFormants.load(relaxed) != 0;
+        control.singleVoice = singleVoice;
+        handVoicesToBank(control);
 
         float wet[2] = {0.0f, 0.0f};
-        bank->processFrame(in, wet, outputCount);
+        bank->processFrame(control, in, wet, outputCount);
 
         for (int ch = 0; ch < outputCount; ++ch) {
-            DelayLine& dry = bank->dryDelay[ch];
+            DelayLine& dry = dryDelay[ch];
             dry.step(in[ch]);
             outputs[ch][t] = (1.0f - mix) * dry.output + mix * wet[ch];
         }

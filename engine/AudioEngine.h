@@ -34,8 +34,8 @@
 #include "EffectProgram.h"
 #include "MidiVoice.h"
 #include "RebuildGuard.h"
-
-struct ShifterBank;
+#include "shifter/DelayLine.h"
+#include "shifter/ShifterBank.h"
 
 constexpr int kKeyCount = 49;         // on-screen keys 0..48 = MIDI notes 36..84
 constexpr int kLowestKeyNote = 36;    // MIDI note of key 0
@@ -87,6 +87,12 @@ struct AudioEngine {
 
     RebuildGuard rebuildGuard; // keeps prepare/resetVoices apart from processBlock
 
+    // Audio thread only: what the bank is told with each frame, and the dry
+    // path, delayed by the bank's latency (both lines are rebuilt by prepare).
+    BankControl bankControl;
+    DelayLine dryDelay[2];
+    bool dryDelaysHeld = false; // false when prepare could not allocate them: silent
+
     AudioEngine();
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
@@ -114,8 +120,13 @@ struct AudioEngine {
     void stepPitchWheel();   // one sample
     void stepFormantWheel(); // one sample
 
-    // One sample of the voice list's fades.
+    // One sample of the voice list's fades; singleVoice is the constant mode
+    // as this frame reads it.
     void advanceVoiceList();
+    void advanceVoiceList(bool singleVoice);
+    // The voice list's share of this frame's bank control; a pending restart
+    // is handed over once and cleared.
+    void handVoicesToBank(BankControl& control);
 
     // MIDI (audio thread, from processEvents). note is a MIDI note number
     // 0..127; other values are ignored.

@@ -1,9 +1,6 @@
 // The MIDI voice list: note-on and note-off, and the per-sample fades.
 
 #include "AudioEngine.h"
-#include "shifter/ShifterBank.h"
-
-#include <utility>
 
 namespace {
 
@@ -69,8 +66,10 @@ void AudioEngine::noteOff(int note) {
     }
 }
 
-void AudioEngine::advanceVoiceList() {
-    if (constantMode.load(relaxed) != 0) {
+void AudioEngine::advanceVoiceList() { advanceVoiceList(constantMode.load(relaxed) != 0); }
+
+void AudioEngine::advanceVoiceList(bool singleVoice) {
+    if (singleVoice) {
         voices[0].semitoneOffset = 0.0f;
         return;
     }
@@ -86,9 +85,9 @@ void AudioEngine::advanceVoiceList() {
                 if (j != voiceCount) {
                     voices[j] = voices[voiceCount];
                     // The moved entry keeps its own shifter voice: the one
-                    // left behind in slot j still holds the finished note's
-                    // output for the next N samples.
-                    std::swap(bank->voiceSlots[j], bank->voiceSlots[voiceCount]);
+                    // left behind still holds the finished note's output for
+                    // the next N samples.
+                    bank->retireVoice(j, voiceCount);
                 }
             }
         } else if (voice.gainRate > 0.0f) {
@@ -99,5 +98,22 @@ void AudioEngine::advanceVoiceList() {
             }
             voice.semitoneOffset = static_cast<float>(voice.key - kCentreKey);
         }
+    }
+}
+
+void AudioEngine::handVoicesToBank(BankControl& control) {
+    if (control.singleVoice) {
+        control.voices[0].semitoneOffset = voices[0].semitoneOffset;
+        return;
+    }
+    const int count = voiceCount < kBankVoices ? voiceCount : kBankVoices;
+    control.voiceCount = count;
+    for (int v = 0; v < count; ++v) {
+        MidiVoice& entry = voices[v];
+        BankVoiceControl& share = control.voices[v];
+        share.semitoneOffset = entry.semitoneOffset;
+        share.gain = entry.gain;
+        share.restart = entry.restartPending != 0;
+        entry.restartPending = 0;
     }
 }

@@ -1,13 +1,12 @@
-// ShifterBank: turns the engine's semitone settings into ratios for its
-// voices, runs one voice (constant mode) or the engine's voice list, and sums
-// the outputs. Set-up builds the voices and the dry delay lines.
+// ShifterBank: turns the owner's semitone settings into ratios for its
+// voices, runs one voice or the owner's voice list, and sums the outputs.
+// Set-up builds the voices.
 
 #include "shifter/ShifterBank.h"
 
 #include <cmath>
 #include <new>
 
-#include "engine/AudioEngine.h"
 #include "shifter/ShifterVoice.h"
 
 namespace {
@@ -35,14 +34,11 @@ float limitRatio(float r)
     return r;
 }
 
-constexpr int32_t kInitialDelay = 8192; // the largest transform size
-
 } // namespace
 
-ShifterBank::ShifterBank(AudioEngine* owner) : engine(owner)
+ShifterBank::ShifterBank()
 {
-    // Not ready until setSampleRate; a failed allocation here is replaced there.
-    for (DelayLine& line : dryDelay) line.resize(kInitialDelay);
+    // Not ready until setSampleRate.
     for (int v = 0; v < kBankVoices; ++v) {
         lastPitchSemitones[v] = kUnsetSemitones;
         lastFormantSemitones[v] = kUnsetSemitones;
@@ -73,10 +69,6 @@ void ShifterBank::setSampleRate(float sr)
         scale = sr * 1.0416667e-5f; // / 96000
     }
 
-    // Without both dry delays the bank cannot keep its latency: stay silent.
-    bool delaysHeld = true;
-    for (DelayLine& line : dryDelay) delaysHeld = line.resize(n) && delaysHeld;
-    if (!delaysHeld) return;
     fftSize = n;
 
     // A voice that cannot get its memory is dropped; its slot stays empty and
@@ -94,10 +86,24 @@ void ShifterBank::setSampleRate(float sr)
     ready = true;
 }
 
-void ShifterBank::updateRatios(int v, float offset)
+void ShifterBank::resetVoices()
 {
-    const float p = pitchSemitones + offset;
-    const float f = formantSemitones + offset;
+    for (ShifterVoice* voice : voiceSlots)
+        if (voice) voice->reset();
+}
+
+void ShifterBank::retireVoice(int finished, int last)
+{
+    if (finished < 0 || finished >= kBankVoices || last < 0 || last >= kBankVoices) return;
+    ShifterVoice* moving = voiceSlots[last];
+    voiceSlots[last] = voiceSlots[finished];
+    voiceSlots[finished] = moving;
+}
+
+void ShifterBank::updateRatios(int v, const BankControl& control, float offset)
+{
+    const float p = control.pitchSemitones + offset;
+    const float f = control.formantSemitones + offset;
     if (p != lastPitchSemitones[v]) {
         lastPitchSemitones[v] = p;
         const long double power = semitonePower(p);
@@ -117,17 +123,15 @@ void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
     voice->targetRatio = limitRatio(pitchRatio[v]);
 }
 
-void ShifterBank::processFrame(const float* in, float* out, int channels)
+void ShifterBank::processFrame(const BankControl& control, const float* in, float* out, int channels)
 {
     if (!ready) return;
     out[0] = out[1] = 0.0f;
-    if (!engine) return;
     const int32_t used = channels < 2 ? 1 : 2;
-    AudioEngine& owner = *engine;
-    const bool preserve = owner.preserveFormants.load(std::memory_order_relaxed) != 0;
+    const bool preserve = control.preserveFormants;
 
-    if (owner.constantMode.load(std::memory_order_relaxed) != 0) {
-        updateRatios(0, owner.voices[0].semitoneOffset);
+    if (control.singleVoice) {
+        updateRatios(0, control, control.voices[0].semitoneOffset);
         if (ShifterVoice* voice = voiceSlots[0]) {
             setVoiceInputs(0, preserve);
             // A voice that missed frames still holds the audio of its last run;
@@ -141,18 +145,16 @@ void ShifterBank::processFrame(const float* in, float* out, int channels)
         return;
     }
 
-    int32_t count = owner.voiceCount;
+    int32_t count = control.voiceCount;
     if (count > kBankVoices) count = kBankVoices;
+    if (count < 0) count = 0;
     voiceZeroRan = count > 0;
     for (int32_t v = 0; v < count; ++v) {
-        MidiVoice& entry = owner.voices[v];
-        updateRatios(v, entry.semitoneOffset);
+        const BankVoiceControl& entry = control.voices[v];
+        updateRatios(v, control, entry.semitoneOffset);
         ShifterVoice* voice = voiceSlots[v];
         if (voice) setVoiceInputs(v, preserve);
-        if (entry.restartPending) {
-            if (voice) voice->restart();
-            entry.restartPending = 0;
-        }
+        if (entry.restart && voice) voice->restart();
         const float g = entry.gain > 0.0f ? entry.gain : 0.0f; // negative (or NaN) gain: silent
         if (!voice) continue;
         float y[2] = {0.0f, 0.0f};

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/AudioEngine.h"
+#include "shifter/DelayLine.h"
 #include "shifter/ShifterBank.h"
 
 namespace {
@@ -73,29 +73,31 @@ private:
 
 enum class Work { dryDelay, oneVoice, eightVoices };
 
-void configure(AudioEngine& engine, Work work, bool preserve)
+void configure(ShifterBank& bank, BankControl& control, Work work, bool preserve)
 {
-    engine.bank->setSampleRate(kRate);
-    engine.preserveFormants.store(preserve ? 1 : 0);
-    engine.bank->pitchSemitones = 7.0f;
-    engine.bank->formantSemitones = 0.0f;
+    bank.setSampleRate(kRate);
+    control.preserveFormants = preserve;
+    control.pitchSemitones = 7.0f;
+    control.formantSemitones = 0.0f;
     if (work == Work::eightVoices) {
-        engine.constantMode.store(0);
-        engine.voiceCount = kBankVoices;
+        control.singleVoice = false;
+        control.voiceCount = kBankVoices;
         for (int v = 0; v < kBankVoices; ++v) {
-            engine.voices[v].gain = 0.125f;
-            engine.voices[v].semitoneOffset = static_cast<float>(v - 4);
+            control.voices[v].gain = 0.125f;
+            control.voices[v].semitoneOffset = static_cast<float>(v - 4);
         }
     } else {
-        engine.constantMode.store(1);
+        control.singleVoice = true;
     }
 }
 
 void run(benchmark::State& state, Work work, bool preserve)
 {
-    AudioEngine engine;
-    configure(engine, work, preserve);
-    ShifterBank& bank = *engine.bank;
+    ShifterBank bank;
+    BankControl control;
+    configure(bank, control, work, preserve);
+    DelayLine dryDelay[2];
+    for (DelayLine& line : dryDelay) line.resize(bank.fftSize);
     const std::vector<float> left = noise(1), right = noise(2);
     std::size_t t = 0;
     const DhtYardstick yardstick;
@@ -106,10 +108,10 @@ void run(benchmark::State& state, Work work, bool preserve)
         for (int i = 0; i < kBlock; ++i, t = (t + 1) % kSignalFrames) {
             const float in[2] = {left[t], right[t]};
             float out[2] = {0.0f, 0.0f};
-            if (work != Work::dryDelay) bank.processFrame(in, out, 2);
-            bank.dryDelay[0].step(in[0]);
-            bank.dryDelay[1].step(in[1]);
-            sink += out[0] + out[1] + bank.dryDelay[0].output + bank.dryDelay[1].output;
+            if (work != Work::dryDelay) bank.processFrame(control, in, out, 2);
+            dryDelay[0].step(in[0]);
+            dryDelay[1].step(in[1]);
+            sink += out[0] + out[1] + dryDelay[0].output + dryDelay[1].output;
         }
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         worstNsPerFrame = std::max(worstNsPerFrame, ns / kBlock);

@@ -40,7 +40,7 @@ bool finite(double v) { return std::isfinite(v); }
                              e.formantVelocity,       e.pitchAcceleration,      e.formantAcceleration,
                              e.pitchDamping,          e.formantDamping,         e.originKey,
                              e.mix,                   e.rangeSemitones.load(),  e.semitoneStep,
-                             e.bank->pitchSemitones,  e.bank->formantSemitones, e.pitchSettleCount.load(),
+                             e.bankControl.pitchSemitones,  e.bankControl.formantSemitones, e.pitchSettleCount.load(),
                              e.formantSettleCount.load()};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
         if (!finite(values[i]))

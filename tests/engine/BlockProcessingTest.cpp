@@ -50,7 +50,17 @@ TEST(BlockProcessing, PrepareMakesTheBankReadyWithItsLatency) {
         auto engine = preparedEngine(rate);
         ASSERT_TRUE(engine->bank->ready) << rate;
         EXPECT_EQ(engine->sampleRate, rate);
-        EXPECT_EQ(engine->bank->fftSize, rate <= 48000.0f ? 2048 : rate <= 96000.0f ? 4096 : 8192);
+        const int n = rate <= 48000.0f ? 2048 : rate <= 96000.0f ? 4096 : 8192;
+        EXPECT_EQ(engine->bank->fftSize, n);
+        // Both dry delay lines have the bank's latency and start silent.
+        ASSERT_TRUE(engine->dryDelaysHeld);
+        for (const DelayLine& line : engine->dryDelay) {
+            EXPECT_EQ(line.length, n);
+            EXPECT_EQ(line.position, 0);
+            EXPECT_EQ(line.output, 0.0f);
+            for (int i = 0; i <= n; ++i)
+                ASSERT_EQ(line.buffer[i], 0.0f) << i;
+        }
     }
 }
 
@@ -186,17 +196,17 @@ TEST(BlockProcessing, SemitoneSettingsFollowTheWheelsAndTheOriginAtOnce) {
     auto engine = preparedEngine();
     engine->storeParameter(8, 12.0f / 49.0f); // origin key 12: both settings +12 at once
     runBlock(*engine, {std::vector<float>(1, 0.0f)}, 2);
-    EXPECT_EQ(engine->bank->pitchSemitones, 12.0f);
-    EXPECT_EQ(engine->bank->formantSemitones, 12.0f);
+    EXPECT_EQ(engine->bankControl.pitchSemitones, 12.0f);
+    EXPECT_EQ(engine->bankControl.formantSemitones, 12.0f);
 
     engine->storeParameter(0, 0.75f); // +6 semitones on the wheel, reached by gliding
     engine->storeParameter(12, 0.25f);
     runBlock(*engine, {std::vector<float>(1, 0.0f)}, 2);
-    EXPECT_GT(engine->bank->pitchSemitones, 12.0f);
-    EXPECT_LT(engine->bank->pitchSemitones, 12.01f);
+    EXPECT_GT(engine->bankControl.pitchSemitones, 12.0f);
+    EXPECT_LT(engine->bankControl.pitchSemitones, 12.01f);
     runBlock(*engine, {std::vector<float>(44100, 0.0f)}, 2);
-    EXPECT_EQ(engine->bank->pitchSemitones, 18.0f);
-    EXPECT_EQ(engine->bank->formantSemitones, 6.0f);
+    EXPECT_EQ(engine->bankControl.pitchSemitones, 18.0f);
+    EXPECT_EQ(engine->bankControl.formantSemitones, 6.0f);
 }
 
 #if defined(__SSE__) || defined(__x86_64__)

@@ -57,6 +57,14 @@ TEST(MidiVoiceList, EightVoiceModeAddsOneEntryPerNote) {
     EXPECT_EQ(engine->voices[0].gain, startGain(*engine));
     EXPECT_EQ(engine->keyHeld[36].load(), 1);
     EXPECT_EQ(engine->readParameter(9), 0.1875f) << "Key Const untouched";
+
+    // The restart is handed to the bank with the next frame, once.
+    ASSERT_EQ(engine->voices[0].restartPending, 1);
+    runBlock(*engine, {std::vector<float>(1, 0.0f)}, 1);
+    EXPECT_TRUE(engine->bankControl.voices[0].restart);
+    EXPECT_EQ(engine->voices[0].restartPending, 0);
+    runBlock(*engine, {std::vector<float>(1, 0.0f)}, 1);
+    EXPECT_FALSE(engine->bankControl.voices[0].restart);
 }
 
 TEST(MidiVoiceList, NinthNoteIsDroppedUntilAReleasedVoiceHasLeft) {

@@ -1,33 +1,34 @@
 #pragma once
-// An engine record whose bank has been set up for a sample rate, driven frame
-// by frame through the bank directly.
+// A bank set up for a sample rate and driven frame by frame with a control
+// record, as its owner drives it.
 
 #include <cmath>
 #include <vector>
 
-#include "engine/AudioEngine.h"
 #include "shifter/ShifterBank.h"
 #include "shifter/ShifterVoice.h"
 
 namespace fixture {
 
 struct Bank {
-    AudioEngine engine; // its constructor creates the (not ready) bank
-    ShifterBank& bank;
+    ShifterBank bank;
+    BankControl control; // constant mode, no formant preservation
     float sampleRate;
 
-    explicit Bank(float rate = 44100.0f) : bank(*engine.bank), sampleRate(rate) { bank.setSampleRate(sampleRate); }
+    explicit Bank(float rate = 44100.0f) : sampleRate(rate) { bank.setSampleRate(sampleRate); }
 
-    void constantMode(bool on) { engine.constantMode.store(on ? 1 : 0, std::memory_order_relaxed); }
-    void preserveFormants(bool on) { engine.preserveFormants.store(on ? 1 : 0, std::memory_order_relaxed); }
+    void constantMode(bool on) { control.singleVoice = on; }
+    void preserveFormants(bool on) { control.preserveFormants = on; }
 
-    // One mono frame; returns out[0] (out[1] must come back 0).
+    // One mono frame; returns out[0] (out[1] must come back 0). A restart is
+    // asked for one frame only, as the owner hands it over.
     float frame(float in, float pitch = 0.0f, float formant = 0.0f)
     {
-        bank.pitchSemitones = pitch;
-        bank.formantSemitones = formant;
+        control.pitchSemitones = pitch;
+        control.formantSemitones = formant;
         float out[2] = {99.0f, 99.0f};
-        bank.processFrame(&in, out, 1);
+        bank.processFrame(control, &in, out, 1);
+        for (BankVoiceControl& voice : control.voices) voice.restart = false;
         return out[0];
     }
 

@@ -10,6 +10,7 @@
 #include "AllocationCounter.h"
 #include "BankFixture.h"
 #include "SignalTools.h"
+#include "shifter/DelayLine.h"
 
 namespace {
 
@@ -20,18 +21,12 @@ struct RateCase {
 
 class BankSetup : public testing::TestWithParam<RateCase> {};
 
-TEST_P(BankSetup, ChoosesTheTransformSizeAndSilentDelays)
+TEST_P(BankSetup, ChoosesTheTransformSize)
 {
     const RateCase c = GetParam();
     fixture::Bank b(c.sampleRate);
     ASSERT_TRUE(b.bank.ready);
     EXPECT_EQ(b.bank.fftSize, c.fftSize);
-    for (const DelayLine& line : b.bank.dryDelay) {
-        EXPECT_EQ(line.length, c.fftSize);
-        EXPECT_EQ(line.position, 0);
-        EXPECT_EQ(line.output, 0.0f);
-        for (int i = 0; i <= c.fftSize; ++i) ASSERT_EQ(line.buffer[i], 0.0f) << i;
-    }
     for (ShifterVoice* voice : b.bank.voiceSlots) {
         ASSERT_NE(voice, nullptr);
         EXPECT_EQ(voice->fftSize, c.fftSize);
@@ -51,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, BankSetup,
 
 TEST(BankSetup, DelayLineDelaysByItsLength)
 {
-    fixture::Bank b(44100.0f);
-    DelayLine& line = b.bank.dryDelay[0];
+    DelayLine line;
+    ASSERT_TRUE(line.resize(2048));
     for (int t = 0; t < 3 * line.length; ++t) {
         line.step(static_cast<float>(t + 1));
         ASSERT_EQ(line.output, t < line.length ? 0.0f : static_cast<float>(t + 1 - line.length)) << t;
@@ -61,8 +56,7 @@ TEST(BankSetup, DelayLineDelaysByItsLength)
 
 TEST(BankSetup, NotReadyBeforeSetUpLeavesOutUntouched)
 {
-    AudioEngine engine;
-    ShifterBank& bank = *engine.bank;
+    ShifterBank bank;
     EXPECT_FALSE(bank.ready);
     for (ShifterVoice* voice : bank.voiceSlots) EXPECT_EQ(voice, nullptr);
     for (int v = 0; v < kBankVoices; ++v) {
@@ -70,7 +64,7 @@ TEST(BankSetup, NotReadyBeforeSetUpLeavesOutUntouched)
         EXPECT_EQ(bank.lastFormantSemitones[v], -12312330.0f);
     }
     float in[2] = {0.5f, 0.5f}, out[2] = {7.0f, 8.0f};
-    bank.processFrame(in, out, 2);
+    bank.processFrame(BankControl{}, in, out, 2);
     EXPECT_EQ(out[0], 7.0f);
     EXPECT_EQ(out[1], 8.0f);
 }
@@ -178,8 +172,8 @@ TEST(BankModes, ConstantModeRunsVoiceZeroOnly)
 {
     fixture::Bank b;
     b.constantMode(true);
-    b.engine.voiceCount = 3;
-    b.engine.voices[0].gain = -5.0f; // gain is not used in constant mode
+    b.control.voiceCount = 3;
+    b.control.voices[0].gain = -5.0f; // gain is not used in constant mode
     SCOPED_TRACE("noise seed 1");
     const auto x = testsignal::whiteNoise(3 * 2048, 1);
     const auto y = b.run(x);
@@ -192,7 +186,7 @@ TEST(BankModes, VoiceListWithNoVoicesIsSilent)
 {
     fixture::Bank b;
     b.constantMode(false);
-    b.engine.voiceCount = 0;
+    b.control.voiceCount = 0;
     SCOPED_TRACE("noise seed 2");
     for (float y : b.run(testsignal::whiteNoise(4096, 2))) ASSERT_EQ(y, 0.0f);
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_EQ(voice->inputPos, 0);
@@ -207,7 +201,7 @@ TEST(BankModes, ConstantModeAfterIdleFramesDoesNotReplayOldInput)
     SCOPED_TRACE("noise seed 5");
     b.run(testsignal::whiteNoise(3000, 5));
     b.constantMode(false);
-    b.engine.voiceCount = 0;
+    b.control.voiceCount = 0;
     b.run(std::vector<float>(100, 0.0f));
     b.constantMode(true);
     for (float y : b.run(std::vector<float>(3 * 2048, 0.0f))) ASSERT_EQ(y, 0.0f);
@@ -222,18 +216,18 @@ TEST(BankModes, VoiceListWeighsEachVoiceAndSkipsTheRest)
     // Reference: voice 0 alone at full gain.
     fixture::Bank single;
     single.constantMode(false);
-    single.engine.voiceCount = 1;
-    single.engine.voices[0].gain = 1.0f;
+    single.control.voiceCount = 1;
+    single.control.voices[0].gain = 1.0f;
     const auto y1 = single.run(x, 2.0f, 0.0f);
 
     // Voice 0 at half gain, voice 1 processed with a negative gain (silent),
     // voices from 2 up not processed at all.
     fixture::Bank pair;
     pair.constantMode(false);
-    pair.engine.voiceCount = 2;
-    pair.engine.voices[0].gain = 0.5f;
-    pair.engine.voices[1].gain = -0.3f;
-    pair.engine.voices[1].semitoneOffset = 4.0f;
+    pair.control.voiceCount = 2;
+    pair.control.voices[0].gain = 0.5f;
+    pair.control.voices[1].gain = -0.3f;
+    pair.control.voices[1].semitoneOffset = 4.0f;
     const auto y2 = pair.run(x, 2.0f, 0.0f);
     for (std::size_t t = 0; t < x.size(); ++t) ASSERT_EQ(y2[t], 0.5f * y1[t]) << t;
     ShifterVoice& second = *pair.bank.voiceSlots[1];
@@ -241,7 +235,7 @@ TEST(BankModes, VoiceListWeighsEachVoiceAndSkipsTheRest)
     EXPECT_EQ(second.targetRatio, static_cast<float>(fixture::semitones(6)));
     EXPECT_EQ(pair.bank.voiceSlots[2]->inputPos, 0);
     // A voice count beyond the slots runs the eight voices and nothing else.
-    pair.engine.voiceCount = 40;
+    pair.control.voiceCount = 40;
     pair.frame(0.1f);
     EXPECT_EQ(pair.bank.voiceSlots[7]->inputPos, 1);
 }
@@ -250,14 +244,13 @@ TEST(BankModes, RestartPendingClearsTheRingsBeforeTheFrame)
 {
     fixture::Bank b;
     b.constantMode(false);
-    b.engine.voiceCount = 2;
-    b.engine.voices[0].gain = 1.0f;
-    b.engine.voices[1].gain = 1.0f;
+    b.control.voiceCount = 2;
+    b.control.voices[0].gain = 1.0f;
+    b.control.voices[1].gain = 1.0f;
     SCOPED_TRACE("noise seed 9");
     b.run(testsignal::whiteNoise(3 * 2048 + 5, 9));
-    b.engine.voices[1].restartPending = 1;
+    b.control.voices[1].restart = true;
     b.frame(0.25f);
-    EXPECT_EQ(b.engine.voices[1].restartPending, 0);
     const ShifterVoice& restarted = *b.bank.voiceSlots[1];
     const ShifterVoice& kept = *b.bank.voiceSlots[0];
     int nonZero = 0, keptNonZero = 0;
@@ -275,7 +268,7 @@ TEST(BankModes, OneChannelWritesZeroToTheSecond)
     fixture::Bank b;
     float in[2] = {0.3f, 0.9f}, out[2] = {5.0f, 5.0f};
     for (int t = 0; t < 4096; ++t) {
-        b.bank.processFrame(in, out, 1);
+        b.bank.processFrame(b.control, in, out, 1);
         ASSERT_EQ(out[1], 0.0f);
     }
     EXPECT_NE(out[0], 0.0f);
@@ -294,11 +287,11 @@ TEST(BankMemory, ProcessingNeverAllocates)
     b.preserveFormants(true);
     for (float v : x) sum += b.frame(v, 7.0f, 2.0f);
     b.constantMode(false);
-    b.engine.voiceCount = kBankVoices;
+    b.control.voiceCount = kBankVoices;
     for (int v = 0; v < kBankVoices; ++v) {
-        b.engine.voices[v].gain = 0.5f;
-        b.engine.voices[v].semitoneOffset = static_cast<float>(v - 4);
-        b.engine.voices[v].restartPending = 1;
+        b.control.voices[v].gain = 0.5f;
+        b.control.voices[v].semitoneOffset = static_cast<float>(v - 4);
+        b.control.voices[v].restart = true;
     }
     for (float v : x) sum += b.frame(v, -3.0f, 1.0f);
     b.preserveFormants(false);
@@ -327,19 +320,18 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
 
     // Every slot is run in voice-list mode: empty ones are silent, nothing crashes.
     b.constantMode(false);
-    b.engine.voiceCount = kBankVoices;
-    for (MidiVoice& entry : b.engine.voices) {
+    b.control.voiceCount = kBankVoices;
+    for (BankVoiceControl& entry : b.control.voices) {
         entry.gain = 1.0f;
-        entry.restartPending = 1;
+        entry.restart = true;
     }
     SCOPED_TRACE("noise seed 4");
     const auto x = testsignal::whiteNoise(3 * 2048, 4);
     b.run(x, 3.0f);
-    for (const MidiVoice& entry : b.engine.voices) EXPECT_EQ(entry.restartPending, 0);
-    b.engine.resetVoices();
+    b.bank.resetVoices();
 
     // With no memory at all for the voices the bank is ready but silent.
-    allocationCounter::failAfter(allocationCounter::mallocHooked() ? 2 : 0);
+    allocationCounter::failAfter(0);
     b.bank.setSampleRate(b.sampleRate);
     allocationCounter::failNone();
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_EQ(voice, nullptr);
@@ -351,21 +343,6 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
     // Memory is back: the next set-up builds every voice again.
     b.bank.setSampleRate(b.sampleRate);
     for (ShifterVoice* voice : b.bank.voiceSlots) EXPECT_NE(voice, nullptr);
-}
-
-TEST(BankMemory, NoDelayBuffersKeepsTheBankNotReady)
-{
-    if (!allocationCounter::mallocHooked()) GTEST_SKIP() << "plain malloc is not hooked in this build";
-    fixture::Bank b;
-    allocationCounter::failAfter(0);
-    b.bank.setSampleRate(b.sampleRate);
-    allocationCounter::failNone();
-    EXPECT_FALSE(b.bank.ready);
-    float in[2] = {0.5f, 0.5f}, out[2] = {7.0f, 8.0f};
-    b.bank.processFrame(in, out, 2);
-    EXPECT_EQ(out[0], 7.0f);
-    b.bank.setSampleRate(b.sampleRate);
-    EXPECT_TRUE(b.bank.ready);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST(EngineBank, WetMixAtNoShiftIsTheInputDelayedAndScaled)
     const std::size_t n = static_cast<std::size_t>(engine.bank->fftSize);
     const Stereo in = noise(12 * n, seed);
     const Stereo out = process(engine, in, {256});
-    EXPECT_EQ(engine.bank->pitchSemitones, 0.0f);
+    EXPECT_EQ(engine.bankControl.pitchSemitones, 0.0f);
     EXPECT_EQ(engine.bank->voiceSlots[0]->targetRatio, 1.0f);
     const std::size_t from = 3 * n, to = in.left.size();
     for (const auto& [x, y] : {std::pair{&in.left, &out.left}, std::pair{&in.right, &out.right}}) {
@@ -175,6 +175,28 @@ TEST(EngineBank, ProcessBlockNeverAllocates)
         if (t == 4 * 2048) engine.noteOn(64);
     }
     EXPECT_EQ(allocationCounter::count(), before);
+}
+
+TEST(EngineBank, NoDryDelayBuffersKeepTheEngineSilent)
+{
+    if (!allocationCounter::mallocHooked()) GTEST_SKIP() << "plain malloc is not hooked in this build";
+    AudioEngine engine;
+    prepareAtRest(engine);
+    engine.storeParameter(kMixParameter, 0.0f);
+    allocationCounter::failAfter(0);
+    engine.prepare(0, 44100.0f);
+    allocationCounter::failNone();
+    EXPECT_FALSE(engine.dryDelaysHeld);
+    SCOPED_TRACE("noise seed 560");
+    const Stereo in = noise(3 * 2048, 560);
+    const Stereo silent = process(engine, in, {256});
+    for (const std::vector<float>* channel : {&silent.left, &silent.right})
+        for (float y : *channel) ASSERT_EQ(y, 0.0f);
+    // Memory is back: the next set-up delays the dry signal again.
+    engine.prepare(0, 44100.0f);
+    EXPECT_TRUE(engine.dryDelaysHeld);
+    const Stereo out = process(engine, in, {256});
+    for (std::size_t t = 2048; t < in.left.size(); ++t) ASSERT_EQ(out.left[t], in.left[t - 2048]) << t;
 }
 
 } // namespace
