@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "FloatModeGuard.h"
+#include "ParameterIndex.h"
 #include "ParameterRules.h"
 
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
-
-constexpr int kPreserveFormants = 10, kConstantOn = 11, kLockWheels = 16;
 
 void writeSilence(float* const* outputs, int outputCount, int frames) {
     for (int ch = 0; ch < outputCount; ++ch)
@@ -63,11 +62,11 @@ void AudioEngine::storeParameter(int index, float value) {
     if (index < kStoredParameters)
         program.storeValue(index, value);
     const uint8_t on = parameterRules::switchOn(value) ? 1 : 0;
-    if (index == kPreserveFormants)
+    if (index == parameterIndex::preserveFormants)
         preserveFormants.store(on, relaxed);
-    else if (index == kConstantOn)
+    else if (index == parameterIndex::constantOn)
         constantMode.store(on, relaxed);
-    else if (index == kLockWheels)
+    else if (index == parameterIndex::lockWheels)
         lockWheels.store(on, relaxed);
     parameterChanged[index].store(1, std::memory_order_release);
 }

@@ -11,7 +11,13 @@
 //   inputPeak and keyHeld, lowers inputPeak and clears keysChanged.
 // - Allocation: the constructor creates the (not yet ready) shifter bank and
 //   prepare rebuilds it; processBlock never allocates, locks or blocks.
-// - While the bank is missing or not ready every output frame is 0.0.
+// - While the bank is missing or not ready, or the dry delay lines could not
+//   be allocated, every output frame is 0.0.
+// - Per instance: every engine keeps its own sample rate (`sampleRate`, set by
+//   prepare) and derives its bank and its wheel steps from it; nothing is
+//   shared between engines in one process.
+// - The bank sees only what the engine hands it with each frame
+//   (`bankControl`); the engine owns the dry delay lines.
 // - Latency: the wet and the dry signal both leave bank->fftSize samples
 //   after they entered (2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above).
 // - Floating point: processBlock (and the parameter rules in prepare) run with
@@ -43,28 +49,44 @@ constexpr int kCentreKey = 24;        // key of MIDI note 60
 constexpr double kSettledSamples = 4000.0; // the editor redraws a wheel below this count
 
 struct AudioEngine {
+    // ---- The chunk image: the host reads and writes it as the bank chunk. ----
     int32_t reservedWord = 0; // travels as the first word of the bank chunk
-    EffectProgram program;    // must follow reservedWord directly (bank chunk image)
-    int32_t currentProgram = 0;
+    EffectProgram program;    // must follow reservedWord directly; values through loadValue/storeValue
 
+    // ---- Shared with the host's and the editor's threads (relaxed atomics). ----
+    // Written by storeParameter on any thread, consumed at block start.
+    std::atomic<uint8_t> parameterChanged[kParameterCount] = {};
+    std::atomic<int32_t> reapplyAll{0}; // set by the editor: apply everything and park at the next block
+    std::atomic<uint8_t> preserveFormants{0};
+    std::atomic<uint8_t> constantMode{1};
+    std::atomic<uint8_t> lockWheels{0};
+    // Written by the audio thread, read by the editor and its controls.
     std::atomic<float> pitchPosition{0.5f};
     std::atomic<float> formantPosition{0.5f};
     std::atomic<float> pitchTarget{0.5f};
     std::atomic<float> formantTarget{0.5f};
-    std::atomic<int32_t> reapplyAll{0};
     std::atomic<double> pitchSettleCount{0.0};
     std::atomic<double> formantSettleCount{0.0};
     std::atomic<float> rangeSemitones{24.0f};
-    float semitoneStep = 1.0f / 24.0f;
     std::atomic<int32_t> snapPitch{1};
     std::atomic<int32_t> snapFormant{1};
     std::atomic<uint8_t> midiWheel{1};
-    std::atomic<uint8_t> preserveFormants{0};
-    std::atomic<uint8_t> constantMode{1};
+    // Raised by the audio thread, lowered or cleared by the editor's idle.
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<int32_t> keyHeld[kKeyCount] = {};
+    std::atomic<uint8_t> keysChanged{1};
+    std::atomic<uint8_t> ready{0};
+
+    // ---- Set-up (user-interface thread, inside rebuildGuard); the audio thread reads. ----
+    int32_t currentProgram = 0;
+    float sampleRate = 44100.0f; // the rate of the last prepare
     ShifterBank* bank = nullptr; // owned
-    float sampleRate = 44100.0f; // the rate of the last prepare; set-up thread writes, audio thread reads
-    std::atomic<uint8_t> lockWheels{0};
-    std::atomic<uint8_t> parameterChanged[kParameterCount] = {};
+    DelayLine dryDelay[2];       // the dry path, delayed by the bank's latency; rebuilt by prepare
+    bool dryDelaysHeld = false;  // false when prepare could not allocate them: silent
+    RebuildGuard rebuildGuard;   // keeps prepare/resetVoices apart from processBlock
+
+    // ---- Audio thread only (and prepare, which runs while no block does). ----
+    float semitoneStep = 1.0f / 24.0f;
     float pitchGlide = 0.0f;
     float formantGlide = 0.0f;
     float pitchGlideStep = 0.0f;
@@ -76,22 +98,11 @@ struct AudioEngine {
     double formantAcceleration = 0.0;
     double formantDamping = 0.0;
     float originKey = 0.0f;
-    std::atomic<float> inputPeak{0.0f};
-    MidiVoice voices[kMaxVoices] = {};
-    int32_t voiceCount = 0;
-    std::atomic<int32_t> keyHeld[kKeyCount] = {};
-    std::atomic<uint8_t> keysChanged{1};
     int32_t constantSemitones = 0;
-    std::atomic<uint8_t> ready{0};
     float mix = 1.0f;
-
-    RebuildGuard rebuildGuard; // keeps prepare/resetVoices apart from processBlock
-
-    // Audio thread only: what the bank is told with each frame, and the dry
-    // path, delayed by the bank's latency (both lines are rebuilt by prepare).
-    BankControl bankControl;
-    DelayLine dryDelay[2];
-    bool dryDelaysHeld = false; // false when prepare could not allocate them: silent
+    MidiVoice voices[kMaxVoices] = {}; // from processEvents, which runs on the audio thread
+    int32_t voiceCount = 0;
+    BankControl bankControl; // what the bank is told with each frame
 
     AudioEngine();
     ~AudioEngine();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "shifter/ShifterBank.h"
+
 struct MidiVoice {
     uint8_t restartPending = 0; // set by note-on; the bank restarts voice slot j and clears it
     float gain = 0.0f;          // at most 1.0; negative counts as silence
@@ -13,4 +15,4 @@ struct MidiVoice {
     float semitoneOffset = 0.0f; // transposition of this voice, added to both shifts
 };
 
-constexpr int kMaxVoices = 8;
+constexpr int kMaxVoices = kBankVoices; // one shifter voice per entry

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ExtendedPower.h"
+#include "ParameterIndex.h"
 
 namespace parameterRules {
 namespace {
@@ -13,8 +14,6 @@ float clampTo(float v, float low, float high) { return v < low ? low : (v > high
 
 // trunc for a float known to lie well inside the int32 range.
 float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
-
-constexpr float kRangeSpans[7] = {2.0f, 4.0f, 6.0f, 8.0f, 12.0f, 24.0f, 48.0f};
 
 } // namespace
 
@@ -68,8 +67,8 @@ double damping(float gravity, float b, double previous) {
 }
 
 float rangeSpan(float value, float previous) {
-    const float x = value * 7.0f;
-    if (!(x > -1.0f && x < 7.0f))
+    const float x = value * static_cast<float>(kRangeEntryCount);
+    if (!(x > -1.0f && x < static_cast<float>(kRangeEntryCount)))
         return previous; // entry 7 (v = 1.0), anything beyond it, or NaN
     return kRangeSpans[static_cast<int32_t>(x)];
 }

@@ -1,12 +1,12 @@
 // The MIDI voice list: note-on and note-off, and the per-sample fades.
 
 #include "AudioEngine.h"
+#include "ParameterIndex.h"
 
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
-constexpr int kKeyConst = 9;
 constexpr float kFadeRate = 0.01f;          // gain change per sample: fades take 100 samples
 constexpr int kFadeInDelay = 512;           // extra samples of silence after the latency
 constexpr float kKeyConstPerKey = 0.0078125f; // Key Const value per key (1/128)
@@ -30,7 +30,7 @@ void AudioEngine::noteOn(int note) {
             keyHeld[previousKey].store(0, relaxed);
             keysChanged.store(1, relaxed);
         }
-        storeParameter(kKeyConst, static_cast<float>(key) * kKeyConstPerKey);
+        storeParameter(parameterIndex::keyConstant, static_cast<float>(key) * kKeyConstPerKey);
     } else {
         if (voiceCount >= kMaxVoices)
             return;

@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "AudioEngine.h"
+#include "ParameterIndex.h"
 #include "ParameterRules.h"
 
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
-constexpr int kPitchTarget = 0, kMix = 1, kSmooth = 2, kInertia = 3, kGravity = 4, kRange = 6, kSnap = 7,
-              kKeyOrig = 8, kKeyConst = 9, kFormantTarget = 12, kSmoothTimbre = 13, kInertiaTimbre = 14,
-              kGravityTimbre = 15, kSnapTimbre = 17, kMidiWheel = 18;
+namespace param = parameterIndex;
 
 constexpr double kRestDistance = 3e-6;   // closer than this to the aim counts as at rest
 constexpr double kRestSpeed = 3e-6;      // slower than this counts as at rest
@@ -84,66 +83,66 @@ void AudioEngine::applyParameter(int index) {
     auto P = [this](int i) { return program.loadValue(i); };
     bool jumps = false;
     switch (index) {
-    case kPitchTarget:
+    case param::pitchWheel:
         pitchSettleCount.store(0.0, relaxed);
-        pitchTarget.store(wheelTarget(P(kPitchTarget), switchOn(P(kSnap)), rangeSemitones.load(relaxed),
+        pitchTarget.store(wheelTarget(P(param::pitchWheel), switchOn(P(param::snap)), rangeSemitones.load(relaxed),
                                       pitchTarget.load(relaxed)),
                           relaxed);
         break;
-    case kMix:
-        mix = mixShare(P(kMix), mix);
+    case param::mix:
+        mix = mixShare(P(param::mix), mix);
         break;
-    case kSmooth:
-        pitchGlideStep = glideStep(P(kSmooth), b, pitchGlideStep, jumps);
+    case param::smooth:
+        pitchGlideStep = glideStep(P(param::smooth), b, pitchGlideStep, jumps);
         if (jumps)
             pitchGlide = pitchTarget.load(relaxed);
         break;
-    case kInertia:
-        pitchAcceleration = acceleration(P(kInertia), b, pitchAcceleration);
+    case param::inertia:
+        pitchAcceleration = acceleration(P(param::inertia), b, pitchAcceleration);
         break;
-    case kGravity:
-        pitchDamping = damping(P(kGravity), b, pitchDamping);
+    case param::gravity:
+        pitchDamping = damping(P(param::gravity), b, pitchDamping);
         break;
-    case kRange: {
-        const float span = rangeSpan(P(kRange), rangeSemitones.load(relaxed));
+    case param::range: {
+        const float span = rangeSpan(P(param::range), rangeSemitones.load(relaxed));
         rangeSemitones.store(span, relaxed);
         semitoneStep = 1.0f / span;
-        applyParameter(kPitchTarget);
+        applyParameter(param::pitchWheel);
         break;
     }
-    case kSnap:
-        snapPitch.store(switchOn(P(kSnap)) ? 1 : 0, relaxed);
-        applyParameter(kPitchTarget);
+    case param::snap:
+        snapPitch.store(switchOn(P(param::snap)) ? 1 : 0, relaxed);
+        applyParameter(param::pitchWheel);
         break;
-    case kKeyOrig:
-        originKey = parameterRules::originKey(P(kKeyOrig), originKey);
+    case param::keyOrigin:
+        originKey = parameterRules::originKey(P(param::keyOrigin), originKey);
         break;
-    case kKeyConst:
-        constantSemitones = parameterRules::constantSemitones(P(kKeyConst), constantSemitones);
+    case param::keyConstant:
+        constantSemitones = parameterRules::constantSemitones(P(param::keyConstant), constantSemitones);
         break;
-    case kFormantTarget:
+    case param::formantWheel:
         formantSettleCount.store(0.0, relaxed);
-        formantTarget.store(wheelTarget(P(kFormantTarget), switchOn(P(kSnapTimbre)), rangeSemitones.load(relaxed),
+        formantTarget.store(wheelTarget(P(param::formantWheel), switchOn(P(param::snapTimbre)), rangeSemitones.load(relaxed),
                                         formantTarget.load(relaxed)),
                             relaxed);
         break;
-    case kSmoothTimbre:
-        formantGlideStep = glideStep(P(kSmoothTimbre), b, formantGlideStep, jumps);
+    case param::smoothTimbre:
+        formantGlideStep = glideStep(P(param::smoothTimbre), b, formantGlideStep, jumps);
         if (jumps)
             formantGlide = formantTarget.load(relaxed);
         break;
-    case kInertiaTimbre:
-        formantAcceleration = acceleration(P(kInertiaTimbre), b, formantAcceleration);
+    case param::inertiaTimbre:
+        formantAcceleration = acceleration(P(param::inertiaTimbre), b, formantAcceleration);
         break;
-    case kGravityTimbre:
-        formantDamping = damping(P(kGravityTimbre), b, formantDamping);
+    case param::gravityTimbre:
+        formantDamping = damping(P(param::gravityTimbre), b, formantDamping);
         break;
-    case kSnapTimbre:
-        snapFormant.store(switchOn(P(kSnapTimbre)) ? 1 : 0, relaxed);
-        applyParameter(kFormantTarget);
+    case param::snapTimbre:
+        snapFormant.store(switchOn(P(param::snapTimbre)) ? 1 : 0, relaxed);
+        applyParameter(param::formantWheel);
         break;
-    case kMidiWheel:
-        midiWheel.store(switchOn(P(kMidiWheel)) ? 1 : 0, relaxed);
+    case param::midiWheel:
+        midiWheel.store(switchOn(P(param::midiWheel)) ? 1 : 0, relaxed);
         break;
     default: // 5 is stored only; 10, 11 and 16 act when stored; 19 has no storage
         break;
@@ -162,7 +161,7 @@ void AudioEngine::parkWheels() {
 
 void AudioEngine::stepPitchWheel() {
     const float aim = pitchTarget.load(relaxed) + static_cast<float>(constantSemitones) * semitoneStep;
-    const bool physics = program.loadValue(kGravity) < 1.0f;
+    const bool physics = program.loadValue(param::gravity) < 1.0f;
     stepWheel({pitchPosition, pitchGlide, pitchGlideStep, pitchVelocity, pitchAcceleration, pitchDamping,
                pitchSettleCount},
               aim, physics);
@@ -172,7 +171,7 @@ void AudioEngine::stepFormantWheel() {
     float aim = formantTarget.load(relaxed);
     if (lockWheels.load(relaxed) != 0)
         aim += static_cast<float>(constantSemitones) * semitoneStep;
-    const bool physics = program.loadValue(kGravityTimbre) < 1.0f;
+    const bool physics = program.loadValue(param::gravityTimbre) < 1.0f;
     stepWheel({formantPosition, formantGlide, formantGlideStep, formantVelocity, formantAcceleration, formantDamping,
                formantSettleCount},
               aim, physics);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/EffectEditor.h"
+#include "engine/ParameterIndex.h"
 #include "kit/FontEngine.h"
 #include "plugin/EditorSnapshot.h"
 #include "plugin/ParameterDisplay.h"
@@ -223,7 +224,7 @@ void EffectVST::applyMidi(const MidiCommand& command) {
         break;
     case MidiAction::pitchBend:
         if (engine->midiWheel.load(std::memory_order_relaxed))
-            setParameter(0, command.bendValue);
+            setParameter(parameterIndex::pitchWheel, command.bendValue);
         break;
     case MidiAction::ignore:
         break;
