@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/WheelTrajectory.h"
+#include "tools/wheel-trajectory/WheelTrajectory.h"
 
 namespace {
 

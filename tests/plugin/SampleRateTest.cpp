@@ -56,7 +56,7 @@ struct SineRun {
             const int n = std::min(blockSize, frames - done);
             for (int i = 0; i < n; ++i) {
                 in[i] = static_cast<float>(0.5 * std::sin(phase));
-                phase += 2.0 * M_PI * frequency / sampleRate;
+                phase += 6.283185307179586 * frequency / sampleRate;
             }
             plugin.instance->processReplacing(inputs, outputs, n);
             output.insert(output.end(), outL.begin(), outL.begin() + n);

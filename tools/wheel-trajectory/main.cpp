@@ -13,7 +13,7 @@
 #include <string>
 
 #include "PlotCanvas.h"
-#include "engine/WheelTrajectory.h"
+#include "WheelTrajectory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "AudioEngine.h"
-#include "FloatModeGuard.h"
+#include "engine/AudioEngine.h"
+#include "engine/FloatModeGuard.h"
 
 namespace {
 
