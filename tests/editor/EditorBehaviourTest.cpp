@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editor/Artwork.h"
+#include "kit/BitmapCache.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace {
@@ -166,6 +167,44 @@ TEST_F(EditorWindow, AUserClickIsReportedToTheHostUnderItsParameter) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].index, pi::preserveFormants);
     EXPECT_FLOAT_EQ(notices[0].value, after);
+}
+
+} // namespace
+
+namespace {
+
+// Instances share one decoded copy of each resource: a second effect and its
+// window decode nothing, and the last one gone releases everything, whether
+// or not a window was ever open.
+TEST(EditorArtwork, SharedByInstancesAndReleasedWithTheLast) {
+    ASSERT_EQ(bitmapcache::heldCount(), 0);
+    const long decodesBefore = bitmapcache::decodeCount();
+    auto first = std::make_unique<EffectVST>(&recordingHost);
+    EXPECT_EQ(bitmapcache::heldCount(), 10) << "seven skins, the wheel strip, the digit strip, the glow dot";
+    auto* firstEditor = static_cast<EffectEditor*>(first->getEditor());
+    firstEditor->open(nullptr);
+    EXPECT_EQ(bitmapcache::heldCount(), 10 + 13) << "and the window's controls' bitmaps";
+    const long decodesWithOne = bitmapcache::decodeCount();
+    EXPECT_EQ(decodesWithOne - decodesBefore, 23);
+
+    auto second = std::make_unique<EffectVST>(&recordingHost);
+    auto* secondEditor = static_cast<EffectEditor*>(second->getEditor());
+    secondEditor->open(nullptr);
+    EXPECT_EQ(bitmapcache::decodeCount(), decodesWithOne);
+    EXPECT_EQ(secondEditor->skins[3], firstEditor->skins[3]);
+
+    firstEditor->close();
+    EXPECT_EQ(bitmapcache::heldCount(), 23) << "the second window still uses them";
+    first.reset();
+    secondEditor->close();
+    EXPECT_EQ(bitmapcache::heldCount(), 10);
+    second.reset();
+    EXPECT_EQ(bitmapcache::heldCount(), 0);
+
+    // An effect whose window never opened releases its ten as well.
+    auto never = std::make_unique<EffectVST>(&recordingHost);
+    never.reset();
+    EXPECT_EQ(bitmapcache::heldCount(), 0);
 }
 
 } // namespace
