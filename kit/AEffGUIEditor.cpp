@@ -43,6 +43,17 @@ void AEffGUIEditor::idle() {
 
 void AEffGUIEditor::setParameter(int32_t, float) {}
 
+bool AEffGUIEditor::enterHostCall(bool mayWait) {
+    if (mayWait)
+        getUiLock().lock();
+    else if (!getUiLock().tryLock())
+        return false;
+    if (frame) frame->claimUiThread();
+    return true;
+}
+
+void AEffGUIEditor::leaveHostCall() { getUiLock().unlock(); }
+
 bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) {
     if (!frame) return false;
     CKeyCode key{keyCode.character, keyCode.virt, keyCode.modifier};

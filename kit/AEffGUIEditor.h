@@ -10,7 +10,12 @@
 // Threads: everything runs on the host's user-interface thread, except
 // setParameter, which a host may call from its audio thread: overrides must
 // only store values into controls and request redraws (both atomic); the
-// frame refuses drawing and window calls from other threads.
+// frame refuses drawing and window calls from other threads. An X11 window
+// also runs the editor's timer work (onWindowTimer, hence idle) and its input
+// on an event thread of its own: the host's calls through the dispatcher and
+// that thread take turns under getUiLock(), so open, close, idle, keys,
+// valueChanged and drawing never overlap, and the holder of the lock is the
+// frame's user-interface thread.
 #include <cstdint>
 
 #include "kit/CFrame.h"
@@ -39,6 +44,11 @@ public:
     void endEdit(long index) override;
     // The window's timer keeps idle work going while host idle stops.
     void onWindowTimer() override { idle(); }
+
+    // Takes the user-interface lock (or gives up at once for mayWait false)
+    // and makes the calling thread the frame's user-interface thread.
+    bool enterHostCall(bool mayWait) override;
+    void leaveHostCall() override;
 
     CFrame* getFrame() const { return frame; }
 

@@ -324,3 +324,11 @@ void CFrame::windowVisibility(bool shown) {
     visible = shown;
     if (shown && !wasVisible) invalid();
 }
+
+bool CFrame::windowEnter() {
+    if (!getUiLock().tryLock()) return false;
+    uiThread.claim();
+    return true;
+}
+
+void CFrame::windowLeave() { getUiLock().unlock(); }

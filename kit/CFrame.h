@@ -12,11 +12,14 @@
 // position; while a modal view (an open pop-up list) is set, it gets all
 // input. Tests and the offline renderer call the input operations directly.
 //
-// Threads: the frame belongs to the thread that created it. setBackground,
-// invalid and the views' value and redraw requests may come from any thread
-// (atomics only); a bitmap passed to setBackground from another thread must
-// stay referenced by its caller while it may still be drawn. Drawing, input
-// and window calls from other threads are refused (UiThread.h).
+// Threads: the frame belongs to the thread that created it, or to the one
+// that last claimed it while holding the editor's UiLock (an X11 window's
+// event thread and the host's editor calls take turns that way; without an
+// editor the frame has a lock of its own). setBackground, invalid and the
+// views' value and redraw requests may come from any thread (atomics only); a
+// bitmap passed to setBackground from another thread must stay referenced by
+// its caller while it may still be drawn. Drawing, input and window calls
+// from other threads are refused (UiThread.h).
 #include <atomic>
 #include <memory>
 #include <string>
@@ -84,6 +87,11 @@ public:
     void* getSystemWindow() const { return systemWindow; }
     PlatformWindow* getPlatformWindow() const { return window.get(); }
     const UiThreadOwner& getUiThread() const { return uiThread; }
+    // The lock the window's event thread takes turns under.
+    UiLock& getUiLock() { return editor ? editor->getUiLock() : ownLock; }
+    // Makes the calling thread the frame's user-interface thread; only while
+    // holding getUiLock().
+    void claimUiThread() { uiThread.claim(); }
 
 private:
     // WindowEvents
@@ -96,6 +104,8 @@ private:
     void windowKeyUp(const CKeyCode& key) override;
     void windowTimer() override;
     void windowVisibility(bool visible) override;
+    bool windowEnter() override;
+    void windowLeave() override;
 
     void addDirty(CRect rect);
     void collectDirty();
@@ -108,6 +118,7 @@ private:
 
     static constexpr int kMaxDirtyRects = 16;
     UiThreadOwner uiThread;
+    UiLock ownLock;
     VSTGUIEditorInterface* editor;
     void* systemWindow;
     std::vector<CView*> views;

@@ -3,7 +3,8 @@
 // to the host under the control's tag, the knob mode, the idle guard and a
 // timer tick from the window (for idle work while the host's idle stops).
 // Usable as it stands for editors that need none of it (and in tests).
-// Thread: user-interface thread.
+// Thread: user-interface thread, i.e. whoever holds getUiLock().
+#include "kit/UiThread.h"
 
 class VSTGUIEditorInterface {
 public:
@@ -26,10 +27,17 @@ public:
     bool isInIdleStuff() const { return inIdleStuff; }
     void setInIdleStuff(bool inside) { inIdleStuff = inside; }
 
-    // The window's own timer (Windows), about 30 times a second.
+    // The window's own timer (Win32 on the window's thread, X11 on the
+    // window's event thread under getUiLock()), 30 to 60 times a second.
     virtual void onWindowTimer() {}
+
+    // Held by the host's editor calls and by a window's event thread.
+    UiLock& getUiLock() { return uiLock; }
 
 protected:
     long knobMode = kCircularMode;
     bool inIdleStuff = false;
+
+private:
+    UiLock uiLock;
 };

@@ -61,10 +61,38 @@ public:
         return false;
     }
 
+    // The dispatcher brackets every editor call it makes (open, close, idle,
+    // keys, knob mode, and the close before the effect dies) with these. An
+    // editor whose window runs work on a thread of its own takes turns with it
+    // here. mayWait false (idle): answer false to have the call skipped while
+    // that thread is busy. The base has nothing to take turns with.
+    virtual bool enterHostCall(bool mayWait) {
+        (void)mayWait;
+        return true;
+    }
+    virtual void leaveHostCall() {}
+
     AudioEffect* getEffect() const { return effect; }
 
 protected:
     AudioEffect* effect = nullptr;  // not owned: the effect owns the editor
     void* systemWindow = nullptr;   // the host's parent window while open
     bool openFlag = false;
+};
+
+// One call of the host's into an editor, bracketed with its enter/leave hooks.
+class EditorHostCall {
+public:
+    explicit EditorHostCall(AEffEditor* e, bool mayWait = true) : editor(e), entered(e && e->enterHostCall(mayWait)) {}
+    ~EditorHostCall() {
+        if (entered)
+            editor->leaveHostCall();
+    }
+    EditorHostCall(const EditorHostCall&) = delete;
+    EditorHostCall& operator=(const EditorHostCall&) = delete;
+    explicit operator bool() const { return entered; }
+
+private:
+    AEffEditor* editor;
+    bool entered;
 };

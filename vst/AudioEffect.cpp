@@ -61,6 +61,11 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         }
         return 0;
     case effClose:
+        if (editor) { // the window goes before anything of the effect does
+            EditorHostCall call(editor);
+            if (editor->isOpen())
+                editor->close();
+        }
         close();
         return 0;
     case effSetProgram:
@@ -114,22 +119,28 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             }
         }
         return 0;
-    case effEditOpen:
+    case effEditOpen: {
         if (!editor)
             return 0;
+        EditorHostCall call(editor);
         if (editor->isOpen()) // a host that does not pair open and close
             editor->close();
         return editor->open(ptr) ? 1 : 0;
-    case effEditClose:
+    }
+    case effEditClose: {
+        EditorHostCall call(editor);
         if (editor && editor->isOpen()) {
             editor->close();
             return 1;
         }
         return 0;
-    case effEditIdle:
-        if (editor && editor->isOpen()) // hosts send idle with no window too
+    }
+    case effEditIdle: {
+        EditorHostCall call(editor, false); // the window's own thread is doing the same work
+        if (call && editor->isOpen()) // hosts send idle with no window too
             editor->idle();
         return 0;
+    }
     case effIdentify:
         return kVstIdentifyAnswer;
     case effGetChunk:

@@ -74,13 +74,16 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         if (!editor)
             return 0;
         VstKeyCode key{index, static_cast<uint8_t>(value), modifiersFrom(opt)};
+        EditorHostCall call(editor);
         bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
         return used ? 1 : 0;
     }
-    case effSetEditKnobMode:
+    case effSetEditKnobMode: {
+        EditorHostCall call(editor);
         return editor && value >= INT32_MIN && value <= INT32_MAX && editor->setKnobMode(static_cast<int32_t>(value))
                    ? 1
                    : 0;
+    }
     case effBeginSetProgram:
         return beginSetProgram() ? 1 : 0;
     case effEndSetProgram:

@@ -1,16 +1,29 @@
 // The X11 window: a child of the host's window on a display connection of
-// its own (never the host's), used only by the thread that opened it. Events
-// are handled when the frame idles (the host's editor idle calls); the image
-// is shown with XPutImage from a staging buffer made at creation.
+// its own (never the host's). The image is shown with XPutImage from a
+// staging buffer made at creation.
+//
+// An event thread of its own waits on the connection and on a 60 Hz tick,
+// so that input and redraws go on in hosts that send idle rarely or never.
+// Xlib is not made thread-safe (XInitThreads cannot be guaranteed to come
+// first in a host's process), so the connection is used by one thread at a
+// time: the event thread only waits on its file descriptor with poll() and
+// makes every Xlib call inside windowEnter/windowLeave, under the same lock
+// that the host's editor calls (which present, and create and destroy the
+// window) hold.
 #include "kit/window/PlatformWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +87,9 @@ CKeyCode keyOf(XKeyEvent& event) {
     return key;
 }
 
+constexpr auto kTimerPeriod = std::chrono::milliseconds(16); // about 60 timer calls a second
+constexpr int kRetryMilliseconds = 2; // while the host's editor thread has its turn
+
 class X11Window final : public PlatformWindow {
 public:
     X11Window(Display* d, ::Window parent, int w, int h, WindowEvents& e) : display(d), width(w), height(h), events(e) {
@@ -99,7 +115,23 @@ public:
         XSync(display, False); // the host must see the child when the open call returns
     }
 
+    // After a successful creation: from here on the event thread shares the
+    // connection (under the lock the creating call holds now).
+    bool startEventThread() {
+        wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd < 0) return false;
+        eventThread = std::thread([this] { runEvents(); });
+        return true;
+    }
+
     ~X11Window() override {
+        if (eventThread.joinable()) {
+            stopping.store(true, std::memory_order_release);
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
+            eventThread.join();
+        }
+        if (wakeFd >= 0) ::close(wakeFd);
         if (ximage) {
             ximage->data = nullptr; // the staging buffer is ours
             XDestroyImage(ximage);
@@ -140,6 +172,30 @@ public:
     void* nativeHandle() const override { return reinterpret_cast<void*>(uintptr_t(window)); }
 
 private:
+    void runEvents() {
+        using clock = std::chrono::steady_clock;
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+        auto nextTick = clock::now() + kTimerPeriod;
+        bool hostsTurn = false;
+        while (!stopping.load(std::memory_order_acquire)) {
+            auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - clock::now()).count();
+            timeout = std::clamp<decltype(timeout)>(timeout, 0, kTimerPeriod.count());
+            if (hostsTurn) timeout = std::min<decltype(timeout)>(timeout, kRetryMilliseconds);
+            // While the host has its turn only the wake-up is watched: a
+            // readable connection would make this loop spin.
+            poll(fds, hostsTurn ? 1 : 2, int(timeout));
+            if (stopping.load(std::memory_order_acquire)) break;
+            hostsTurn = !events.windowEnter();
+            if (hostsTurn) continue;
+            processEvents();
+            if (clock::now() >= nextTick) {
+                events.windowTimer();
+                nextTick = clock::now() + kTimerPeriod;
+            }
+            events.windowLeave();
+        }
+    }
+
     void handle(XEvent& event) {
         switch (event.type) {
         case Expose: {
@@ -198,6 +254,9 @@ private:
     int redShift = 16, greenShift = 8, blueShift = 0;
     bool mapped = true;
     WindowEvents& events;
+    int wakeFd = -1;
+    std::atomic<bool> stopping{false};
+    std::thread eventThread;
 };
 
 } // namespace
@@ -226,6 +285,6 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, int width, in
     const bool failed = creationFailed.load() || !window->usable();
     if (failed) window.reset(); // destroys what was made, still under our handler
     XSetErrorHandler(previous);
-    if (failed) return createHeadlessWindow();
+    if (failed || !window->startEventThread()) return createHeadlessWindow();
     return window;
 }

@@ -86,7 +86,7 @@ TEST_F(EditorFixture, HostValuesFromAnotherThreadOnlyRecordAndRedrawLater) {
     });
     audio.join();
     EXPECT_EQ(uithread::violationCount(), before);
-    EXPECT_TRUE(editor->getKnob()->isDirty());
+    EXPECT_FALSE(editor->getKnob()->isDirty()) << "the values wait for idle, off the views";
     dispatch(effEditIdle);
     EXPECT_FALSE(editor->getKnob()->isDirty());
     EXPECT_EQ(editor->getKnob()->frameIndex(), kittest::kFrames - 1);

@@ -63,7 +63,15 @@ void KitTestEditor::close() {
 }
 
 void KitTestEditor::setParameter(int32_t index, float v) {
-    if (index == 0 && knob) knob->setValue(v);
+    if (index != 0) return;
+    postedValue.store(v, std::memory_order_relaxed);
+    valuePosted.store(true, std::memory_order_release);
+}
+
+void KitTestEditor::idle() {
+    if (valuePosted.exchange(false, std::memory_order_acquire) && knob)
+        knob->setValue(postedValue.load(std::memory_order_relaxed));
+    AEffGUIEditor::idle();
 }
 
 void KitTestEditor::valueChanged(CControl* control) {

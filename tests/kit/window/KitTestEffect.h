@@ -23,7 +23,9 @@ public:
     ~KitTestEditor() override;
     bool open(void* parent) override;
     void close() override;
+    // Any thread: only posts the value; idle() shows it.
     void setParameter(int32_t index, float value) override;
+    void idle() override;
     void valueChanged(CControl* control) override;
     CAnimKnob* getKnob() const { return knob; }
 
@@ -31,6 +33,8 @@ private:
     CBitmap* background = nullptr;
     CBitmap* strip = nullptr;
     CAnimKnob* knob = nullptr;
+    std::atomic<float> postedValue{0.0f};
+    std::atomic<bool> valuePosted{false};
 };
 
 class KitTestEffect : public AudioEffectX {

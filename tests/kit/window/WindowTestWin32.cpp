@@ -136,8 +136,8 @@ TEST_F(Win32HostFixture, ChildWindowShowsTheHeadlessPictureAndTakesADrag) {
     SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(40, 10));
     idle(5);
     EXPECT_NEAR(plugin->getParameter(0), 0.65f, 1e-5f);
-    ASSERT_FALSE(host.automated.empty());
-    EXPECT_NEAR(host.automated.back().value, 0.65f, 1e-5f);
+    ASSERT_FALSE(host.automated().empty());
+    EXPECT_NEAR(host.automated().back().value, 0.65f, 1e-5f);
     EXPECT_EQ(differences(child, kittest::headlessPicture(0.65f), where), 0) << where;
 
     // No host idle from here: the window's timer redraws a value set elsewhere.

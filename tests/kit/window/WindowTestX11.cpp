@@ -1,13 +1,20 @@
 // The test plug-in's editor in a real X11 window (run under Xvfb): the host
 // opens it through effEditOpen in a window of its own, the screenshot must
-// equal the headless render, and a synthetic drag (xdotool) must turn the knob.
+// equal the headless render, and a synthetic drag (xdotool) must turn the knob,
+// also in a host that never sends idle (the window's own event thread); and
+// opening and closing any number of times, with parameters arriving from
+// another thread meanwhile, leaves no window and no thread behind (the
+// address sanitizer's leak check covers memory in the asan build).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -75,6 +82,25 @@ struct X11HostFixture : ::testing::Test {
         return out;
     }
 
+    // Polls until `done` holds or two seconds pass (no host idle meanwhile).
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::string dragUp(Window window, int x, int y, int pixels) {
+        int rootX = 0, rootY = 0;
+        Window dummy;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &dummy);
+        return "xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) + " mousedown 1 mousemove " +
+               std::to_string(rootX) + " " + std::to_string(rootY - pixels / 2) + " mousemove " +
+               std::to_string(rootX) + " " + std::to_string(rootY - pixels) + " mouseup 1";
+    }
+
     // Pixels of the window that differ from the headless picture.
     int differences(Window window, const PixelImage& expected, std::string& first) {
         XImage* shot = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
@@ -126,9 +152,9 @@ TEST_F(X11HostFixture, ScreenshotMatchesTheHeadlessRenderAndADragTurnsTheKnob) {
     ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
     idle(20);
     EXPECT_NEAR(plugin->getParameter(0), 0.65f, 1e-5f) << "30 pixels up at 200 pixels per range";
-    ASSERT_FALSE(host.automated.empty());
-    EXPECT_EQ(host.automated.back().index, 0);
-    EXPECT_NEAR(host.automated.back().value, 0.65f, 1e-5f);
+    ASSERT_FALSE(host.automated().empty());
+    EXPECT_EQ(host.automated().back().index, 0);
+    EXPECT_NEAR(host.automated().back().value, 0.65f, 1e-5f);
     idle(3);
     EXPECT_EQ(differences(kids[0], kittest::headlessPicture(0.65f), where), 0) << where;
 
@@ -146,6 +172,66 @@ TEST_F(X11HostFixture, ScreenshotMatchesTheHeadlessRenderAndADragTurnsTheKnob) {
     audio.join();
     idle(3);
     EXPECT_EQ(differences(kids[0], kittest::headlessPicture(1.0f), where), 0) << where;
+}
+
+TEST_F(X11HostFixture, AHostThatNeverSendsIdleSeesTheWindowDrawnAndADragAnimate) {
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    std::string where;
+    const PixelImage atRest = kittest::headlessPicture(0.5f);
+    EXPECT_TRUE(waitFor([&] { return differences(kids[0], atRest, where) == 0; })) << "drawn once: " << where;
+
+    const std::string drag = dragUp(kids[0], 40, 40, 30);
+    ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
+    EXPECT_TRUE(waitFor([&] { return !host.automated().empty() && host.automated().back().value > 0.64f; }))
+        << "the drag reaches the host with no idle call";
+    EXPECT_NEAR(plugin->getParameter(0), 0.65f, 1e-5f);
+    const PixelImage turned = kittest::headlessPicture(0.65f);
+    EXPECT_TRUE(waitFor([&] { return differences(kids[0], turned, where) == 0; })) << where;
+
+    std::thread audio([&] { plugin->setParameter(0, 0.2f); });
+    audio.join();
+    const PixelImage fromHost = kittest::headlessPicture(0.2f);
+    EXPECT_TRUE(waitFor([&] { return differences(kids[0], fromHost, where) == 0; })) << where;
+}
+
+int threadsOfThisProcess() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+TEST_F(X11HostFixture, OpenCloseAndReopenManyTimesWhileParametersArriveLeavesNothing) {
+    const int threadsBefore = threadsOfThisProcess();
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        for (int i = 0; running.load(); ++i) plugin->setParameter(0, float(i % 100) / 100.0f);
+    });
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+        if (round % 2) idle(1);
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a few timer ticks
+        plugin->dispatch(effEditClose);
+    }
+    running.store(false);
+    audio.join();
+    XSync(display, False);
+    EXPECT_EQ(children().size(), 0u);
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "every window's event thread is joined";
+
+    // And the last one still works.
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    plugin->setParameter(0, 0.5f);
+    auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    std::string where;
+    const PixelImage atRest = kittest::headlessPicture(0.5f);
+    EXPECT_TRUE(waitFor([&] { return differences(kids[0], atRest, where) == 0; })) << where;
 }
 
 TEST_F(X11HostFixture, OpeningTwiceReplacesTheWindowAndCloseRemovesIt) {
