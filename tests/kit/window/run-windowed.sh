@@ -10,13 +10,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 mode=$1
 shift
 if [ "$mode" = native ]; then
-  exec xvfb-run -a -s "-screen 0 640x480x24" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
 fi
 name=$1
 shift
 export SONDREL_WINEPREFIX="$here/.deps/wineprefix-$name"
 export WINEPREFIX="$SONDREL_WINEPREFIX"
 status=0
-xvfb-run -a -s "-screen 0 640x480x24" "$here/scripts/wine-run.sh" "$@" || status=$?
+xvfb-run -a -s "-screen 0 1024x768x24" "$here/scripts/wine-run.sh" "$@" || status=$?
 wineserver -k 2>/dev/null || true
 exit $status

@@ -1,0 +1,185 @@
+// Sondrel.so's editor in a real X11 window (run under Xvfb): a host of our
+// own opens it through effEditOpen in a window of its own and never sends
+// effEditIdle, so everything on screen comes from the editor window's own
+// thread. The screenshot must equal the panel the plug-in draws headless
+// (its snapshot request), and drags made with xdotool on the panel's
+// controls must change their parameters and reach the host as automation.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "kit/PngCodec.h"
+#include "tests/editor/PanelPicture.h"
+#include "tests/plugin/PluginHarness.h"
+
+namespace {
+
+constexpr int kWidth = 656;
+constexpr int kHeight = 392;
+// The caption fades out over 200 lamp periods of 40 ms after each open; the
+// comparison is made once it has gone (and the lamp has decayed).
+constexpr int kFadedIdlePeriods = 220;
+
+// Controls dragged upwards from their middle, and the parameter each shows.
+struct Drag {
+    const char* control;
+    int x, y;
+    int32_t parameter;
+};
+constexpr Drag kDrags[] = {
+    {"Smooth knob", 248, 294, 2},
+};
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+struct SondrelX11Host : ::testing::Test {
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<PluginUnderTest> plugin;
+
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        if (!display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        plugin = std::make_unique<PluginUnderTest>();
+        const int screen = DefaultScreen(display);
+        parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
+                                     BlackPixel(display, screen), WhitePixel(display, screen));
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        for (XEvent e;;) {
+            XNextEvent(display, &e);
+            if (e.type == MapNotify) break;
+        }
+    }
+
+    void TearDown() override {
+        plugin.reset();
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    Window editorWindow() {
+        Window root = 0, up = 0, *list = nullptr;
+        unsigned int n = 0;
+        XQueryTree(display, parent, &root, &up, &list, &n);
+        const Window child = n == 1 ? list[0] : 0;
+        if (list) XFree(list);
+        return child;
+    }
+
+    PixelImage screenshot(Window window) {
+        PixelImage picture;
+        XImage* shot = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!shot) return picture;
+        picture.resize(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long p = XGetPixel(shot, x, y);
+                picture.set(x, y, {uint8_t((p & shot->red_mask) >> 16), uint8_t((p & shot->green_mask) >> 8),
+                                   uint8_t(p & shot->blue_mask), 255});
+            }
+        XDestroyImage(shot);
+        return picture;
+    }
+
+    // Where the screenshots go, for a person to look at.
+    static std::string outputPath(const std::string& name) { return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "/" + name; }
+};
+
+TEST_F(SondrelX11Host, TheWindowShowsTheHeadlessPanelAndDragsAreAutomation) {
+    ASSERT_TRUE(plugin->effect()->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, kWidth);
+    EXPECT_EQ(rect->bottom - rect->top, kHeight);
+
+    const PixelImage headless = requestPanel(*plugin->instance, kFadedIdlePeriods);
+    ASSERT_FALSE(headless.empty());
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    const Window editor = editorWindow();
+    ASSERT_NE(editor, 0u) << "the editor is the parent's one child when open returns";
+
+    PixelImage shown;
+    const bool same = waitFor([&] {
+        shown = screenshot(editor);
+        return differingPixels(shown, headless) == 0;
+    }, 15);
+    png::writeFile(shown, outputPath("sondrel-x11-window.png"));
+    EXPECT_TRUE(same) << differingPixels(shown, headless) << " pixels differ; see " << outputPath("sondrel-x11-window.png");
+
+    // With no idle call from the host.
+    for (const Drag& d : kDrags) {
+        SCOPED_TRACE(d.control);
+        plugin->host.clear();
+        const float before = plugin->instance->getParameter(d.parameter);
+        const PixelImage beforeDrag = screenshot(editor);
+        int rootX = 0, rootY = 0;
+        Window dummy;
+        XTranslateCoordinates(display, editor, DefaultRootWindow(display), d.x, d.y, &rootX, &rootY, &dummy);
+        const std::string x = std::to_string(rootX);
+        const std::string drag = "xdotool mousemove " + x + " " + std::to_string(rootY) + " mousedown 1 mousemove " +
+                                 x + " " + std::to_string(rootY - 15) + " mousemove " + x + " " +
+                                 std::to_string(rootY - 30) + " mouseup 1";
+        ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
+        auto automated = [&] {
+            for (const HostCall& call : plugin->host.calls())
+                if (call.opcode == audioMasterAutomate && call.index == d.parameter) return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor(automated, 5)) << "the host hears of parameter " << d.parameter;
+        EXPECT_GT(plugin->instance->getParameter(d.parameter), before) << "dragged up";
+        for (const HostCall& call : plugin->host.calls())
+            if (call.opcode == audioMasterAutomate) EXPECT_EQ(call.index, d.parameter) << "only the moved control";
+        EXPECT_TRUE(waitFor([&] { return differingPixels(screenshot(editor), beforeDrag) > 0; }, 5)) << "redrawn";
+    }
+    png::writeFile(screenshot(editor), outputPath("sondrel-x11-window-dragged.png"));
+
+    plugin->dispatch(effEditClose);
+    XSync(display, False);
+    EXPECT_EQ(editorWindow(), 0u) << "closing removes the child";
+}
+
+} // namespace
+
+namespace {
+
+// Run in the asan build too, whose leak checker sees whatever a cycle leaves.
+TEST_F(SondrelX11Host, OpeningClosingAndReopeningLeavesOneWorkingWindow) {
+    std::atomic<bool> running{true};
+    std::thread automation([&] {
+        for (int i = 0; running.load(); ++i) plugin->instance->setParameter(i % 20, float(i % 7) / 7.0f);
+    });
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+        if (round % 3 == 0) plugin->dispatch(effEditIdle);
+        if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50)); // timer ticks meanwhile
+        plugin->dispatch(effEditClose);
+    }
+    running.store(false);
+    automation.join();
+    XSync(display, False);
+    EXPECT_EQ(editorWindow(), 0u);
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1) << "a host that opens twice";
+    EXPECT_NE(editorWindow(), 0u) << "one child, the second window";
+    plugin->dispatch(effEditClose);
+}
+
+} // namespace
