@@ -12,9 +12,14 @@ build/linux/tools/wheel-trajectory/sondrel-wheel-trajectory --out out --gravity 
 espeak-ng -w out/speech.wav "The quick brown fox jumps over the lazy dog. Sondrel shifts the pitch of my voice and, on its own wheel, the formants."
 render=build/linux/tools/sondrel-render/sondrel-render
 sondrel=build/linux/plugin/Sondrel.so
+# The panel as it opens at the defaults, drawn without a window: out/panel-defaults.png
+"$render" "$sondrel" --snapshot out/panel-defaults.png
+echo "panel at the defaults: out/panel-defaults.png"
 for job in "speech-pitch5-preserved:--pitch 5 --preserve-formants" "speech-pitch5-formant3:--pitch 5 --formant 3"; do
   name=${job%%:*}
   read -r -a settings <<<"${job#*:}"
-  summary=$("$render" "$sondrel" out/speech.wav "out/$name.wav" "${settings[@]}" --compensate-latency)
-  echo "render (${settings[*]}): $summary"
+  # The panel after the render, beside the audio: out/$name.png
+  summary=$("$render" "$sondrel" out/speech.wav "out/$name.wav" "${settings[@]}" --compensate-latency \
+    --snapshot "out/$name.png")
+  echo "render (${settings[*]}): $summary; panel after it: out/$name.png"
 done

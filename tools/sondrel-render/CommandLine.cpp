@@ -124,6 +124,23 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments) {
              return true;
          }},
         {"--midi", path(o.midiPath)},
+        {"--snapshot", path(o.snapshotPath)},
+        {"--snapshot-process", number(o.snapshotProcessSeconds, "--snapshot-process (seconds, 0 to 600)", 0.0, 600.0)},
+        {"--snapshot-open", number(o.snapshotOpenSeconds, "--snapshot-open (seconds, 0 to 40)", 0.0, 40.0)},
+        {"--snapshot-wheels", [&](const std::string& v, std::string& e) {
+             const size_t colon = v.find(':');
+             std::optional<double> pitch = parseNumber(v.substr(0, colon));
+             std::optional<double> formant;
+             if (colon != std::string::npos)
+                 formant = parseNumber(v.substr(colon + 1));
+             if (!pitch || (colon != std::string::npos && !formant)) {
+                 e = "--snapshot-wheels expects PITCH or PITCH:FORMANT in semitones, got '" + v + "'";
+                 return false;
+             }
+             o.snapshotPitchWheel = pitch;
+             o.snapshotFormantWheel = formant;
+             return true;
+         }},
         {"--load-preset", path(o.loadPreset)},
         {"--save-preset", path(o.savePreset)},
         {"--load-bank", path(o.loadBank)},
@@ -223,8 +240,10 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!o.rendering() && (!o.notes.empty() || !o.midiPath.empty() || o.compensateLatency))
         return fail("--note, --midi and --compensate-latency need INPUT and OUTPUT");
-    if (!o.rendering() && !o.list && o.savePreset.empty() && o.saveBank.empty())
-        return fail("nothing to do: give INPUT and OUTPUT, --list, --save-preset or --save-bank");
+    if (o.snapshotPath.empty() && (o.snapshotProcessSeconds || o.snapshotOpenSeconds || o.snapshotPitchWheel))
+        return fail("--snapshot-process, --snapshot-open and --snapshot-wheels need --snapshot FILE.png");
+    if (!o.rendering() && !o.list && o.savePreset.empty() && o.saveBank.empty() && o.snapshotPath.empty())
+        return fail("nothing to do: give INPUT and OUTPUT, --list, --save-preset, --save-bank or --snapshot");
     result.ok = true;
     return result;
 }
@@ -234,7 +253,8 @@ std::string helpText() {
 
 Loads the VST 2.4 effect library PLUGIN and renders the audio file INPUT
 (mono or stereo, any sample rate) through it into the WAV file OUTPUT, at the
-input's sample rate. Without INPUT and OUTPUT it only lists or saves settings.
+input's sample rate. Without INPUT and OUTPUT it only lists or saves settings,
+or draws Sondrel's panel (--snapshot).
 
 Parameters (applied in this order: bank, preset, --set, musician's units,
 program name):
@@ -273,6 +293,25 @@ Presets (opaque chunks for plug-ins that have them, else parameter lists):
   --program-name TEXT      name the current program (at most 27 characters)
   Presets are saved after all settings have been applied, before rendering.
 
+The editor's panel as a picture (Sondrel only; no window or host needed):
+  --snapshot FILE.png   draw the panel with the settings above, after the
+                        render when INPUT and OUTPUT are given (the lamp then
+                        shows the end of the input, the wheels where the
+                        audio left them), and write it as a PNG
+  --snapshot-process SECONDS
+                        process that much silence first (0 to 600), as a
+                        host would: with --glide the wheels are seen on
+                        their way from the centre to their settings
+  --snapshot-open SECONDS
+                        the panel as it looks that long after opening (0 to
+                        40): the wheel caption fades out over 8 seconds, the
+                        input lamp decays; default 0, just opened
+  --snapshot-wheels PITCH[:FORMANT]
+                        draw the wheels at these shifts in semitones (within
+                        the Range) instead of where the engine has them
+  Text is drawn with the plug-in's own embedded faces, so the picture is the
+  same on every machine.
+
 Rendering:
   --compensate-latency  remove the plug-in's reported latency: the output
                         lines up with the input and has its length
@@ -293,7 +332,7 @@ Exit status:
      plug-in, or a shift outside the Range
   5  preset or bank missing, truncated, corrupt, for another plug-in (fxID),
      or refused by the plug-in
-  6  an output file could not be written
+  6  an output file (audio, preset, bank, picture) could not be written
   9  internal error
 On any error OUTPUT is left as it was (no half-written file): the audio goes
 to a temporary file beside it, renamed to OUTPUT only when complete; the

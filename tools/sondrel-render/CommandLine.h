@@ -49,6 +49,14 @@ struct RenderOptions {
     std::string loadPreset, savePreset, loadBank, saveBank;
     std::optional<std::string> programName; // --program-name
 
+    // --snapshot FILE.png: Sondrel's editor panel, drawn after everything else
+    // (settings, the render); see PanelSnapshot.h.
+    std::string snapshotPath;
+    std::optional<double> snapshotProcessSeconds;      // --snapshot-process SECONDS
+    std::optional<double> snapshotOpenSeconds;         // --snapshot-open SECONDS
+    std::optional<double> snapshotPitchWheel;          // --snapshot-wheels PITCH[:FORMANT]
+    std::optional<double> snapshotFormantWheel;
+
     bool compensateLatency = false;
     int blockSize = 512;
     std::optional<SampleFormat> outputFormat; // none: the input's own (AudioFileReader::sampleFormat)

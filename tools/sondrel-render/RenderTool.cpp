@@ -11,6 +11,7 @@
 #include "tools/sondrel-render/CommandLine.h"
 #include "tools/sondrel-render/MidiFile.h"
 #include "tools/sondrel-render/MusicianUnits.h"
+#include "tools/sondrel-render/PanelSnapshot.h"
 #include "tools/sondrel-render/PluginSession.h"
 #include "tools/sondrel-render/RenderError.h"
 #include "tools/sondrel-render/ReplacedFile.h"
@@ -121,6 +122,20 @@ void checkOutputs(const RenderOptions& options) {
         checkWritableTarget(options.savePreset);
     if (!options.saveBank.empty())
         checkWritableTarget(options.saveBank);
+    if (!options.snapshotPath.empty())
+        checkWritableTarget(options.snapshotPath);
+}
+
+void snapshotIfAsked(PluginSession& session, const RenderOptions& options, double sampleRate) {
+    if (options.snapshotPath.empty())
+        return;
+    PanelSnapshotSettings settings;
+    settings.path = options.snapshotPath;
+    settings.processSeconds = options.snapshotProcessSeconds.value_or(0.0);
+    settings.openSeconds = options.snapshotOpenSeconds.value_or(0.0);
+    settings.pitchWheelSemitones = options.snapshotPitchWheel;
+    settings.formantWheelSemitones = options.snapshotFormantWheel;
+    writePanelSnapshot(session, settings, sampleRate, options.blockSize);
 }
 
 int run(const RenderOptions& options, std::FILE* out, std::FILE* err) {
@@ -156,8 +171,10 @@ int run(const RenderOptions& options, std::FILE* out, std::FILE* err) {
         session.saveBank(options.saveBank);
         std::fprintf(out, "saved bank %s\n", options.saveBank.c_str());
     }
-    if (!input)
+    if (!input) {
+        snapshotIfAsked(session, options, sampleRate);
         return int(ExitCode::ok);
+    }
 
     session.resume();
     int latency = session.latency();
@@ -171,6 +188,7 @@ int run(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     session.suspend();
     writer.close();
     target.commit();
+    snapshotIfAsked(session, options, sampleRate);
 
     // The peak the file holds: an integer format holds at most full scale.
     const int64_t clipped = writer.clippedSamples();
