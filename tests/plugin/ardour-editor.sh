@@ -8,14 +8,15 @@
 # dialogs, shows the mixer and double-clicks the plug-in in the track's strip,
 # which opens the plug-in's own editor window. The screen size is fixed, so
 # the strip is always at the same place. The script then drags on the pitch
-# wheel, takes a second picture and checks that Ardour is still running at
-# every step.
+# wheel and a knob, takes a second picture (which must differ) and checks
+# that Ardour is still running at every step.
 #
 # Usage: ardour-editor.sh <Sondrel.so> <sondrel-window-shot> <out-dir> [NAME WxH]
 # (NAME and WxH: another plug-in's name and editor size, to try the script on
 # the kit's test plug-in; the defaults are Sondrel and 656x392.)
-# Writes <out-dir>/ardour-editor.png, ardour-editor-dragged.png and
-# ardour-screen.png (the whole screen). Exit 77 when Ardour or JACK is missing.
+# Writes <out-dir>/ardour-editor.png (the editor as opened),
+# ardour-editor-dragged.png (after the drags) and ardour-screen.png (the whole
+# screen at the end). Exit 77 when Ardour or JACK is missing.
 set -u
 module=$(realpath "$1")
 shot=$(realpath "$2")
@@ -42,7 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
-export LXVST_PATH="$work/vst" JACK_DEFAULT_SERVER="sondrel-$$" JACK_NO_AUDIO_RESERVATION=1
+export LXVST_PATH="$work/vst" JACK_DEFAULT_SERVER="sondrel-$$"
 mkdir -p "$HOME/.config/ardour7" "$LXVST_PATH"
 touch "$HOME/.config/ardour7/.a7" # no first-run wizard
 cp "$module" "$LXVST_PATH/$(basename "$module")"
@@ -130,19 +131,24 @@ done
 alive "editor opened"
 sleep 3 # Ardour's idle and our own timer have drawn it many times over
 "$shot" "$out/ardour-editor.png" "$editor" || fail "cannot read the editor window"
-"$shot" "$out/ardour-screen.png"
 
-# A drag upwards on the pitch wheel (centre 160, 153 of the panel; the
-# middle of a smaller test panel).
+# Drags upwards on the pitch wheel (centre 160, 153 of the panel) and on the
+# Smooth knob (248, 294); on a smaller test panel, in its knob (40, 40).
 eval "$(xdotool getwindowgeometry --shell "$editor")"
-if [ "$size" = 656x392 ]; then cx=$((X + 160)); cy=$((Y + 153)); else cx=$((X + 40)); cy=$((Y + 40)); fi
-xdotool mousemove "$cx" "$cy" mousedown 1 mousemove "$cx" $((cy - 20)) mousemove "$cx" $((cy - 40)) mouseup 1
-sleep 2
-alive "after the drag"
-"$shot" "$out/ardour-editor-dragged.png" "$editor" || fail "cannot read the editor window after the drag"
+if [ "$size" = 656x392 ]; then points="160,153 248,294"; else points="40,40"; fi
+for point in $points; do
+  cx=$((X + ${point%,*}))
+  cy=$((Y + ${point#*,}))
+  xdotool mousemove "$cx" "$cy" mousedown 1 mousemove "$cx" $((cy - 20)) mousemove "$cx" $((cy - 40)) mouseup 1
+  sleep 1
+done
+sleep 1
+alive "after the drags"
+"$shot" "$out/ardour-editor-dragged.png" "$editor" || fail "cannot read the editor window after the drags"
 if cmp -s "$out/ardour-editor.png" "$out/ardour-editor-dragged.png"; then
-  fail "the drag changed nothing on screen"
+  fail "the drags changed nothing on screen"
 fi
+"$shot" "$out/ardour-screen.png"
 alive "at the end"
-echo "Ardour opened the editor: $out/ardour-editor.png (after a drag: $out/ardour-editor-dragged.png)"
+echo "Ardour opened the editor: $out/ardour-editor.png (after the drags: $out/ardour-editor-dragged.png; the screen: $out/ardour-screen.png)"
 exit 0
