@@ -32,6 +32,7 @@ struct Drag {
     int32_t parameter;
 };
 constexpr Drag kDrags[] = {
+    {"pitch wheel", 160, 153, 0},
     {"Smooth knob", 248, 294, 2},
 };
 

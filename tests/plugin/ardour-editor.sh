@@ -75,7 +75,14 @@ Session:save_state("", false, false, false, false, false)
 close_session()
 print("session made")
 EOF
-timeout 180 ardour7-lua "$work/make-session.lua" >"$work/session.log" 2>&1
+# The Lua tool's first connection to a just-started JACK server now and then
+# fails; a second attempt on a clean folder succeeds.
+for attempt in 1 2 3; do
+  rm -rf "$work/session"
+  timeout 180 ardour7-lua "$work/make-session.lua" >"$work/session.log" 2>&1
+  grep -q "session made" "$work/session.log" && break
+  sleep 2
+done
 grep -q "session made" "$work/session.log" || { cat "$work/session.log"; fail "no session"; }
 
 timeout 600 ardour -n -a "$work/session/sondrel.ardour" >"$work/ardour.log" 2>&1 &
