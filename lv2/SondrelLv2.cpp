@@ -27,16 +27,20 @@
 #include <lv2/urid/urid.h>
 
 #include "lv2/Lv2Ports.h"
+#include "plugin/ProgramChunks.h"
 #include "plugin/core/PluginCore.h"
 
 namespace {
+
+constexpr int kBankProgramOffset = 4; // the bank chunk's reserved word, then the program
 
 struct SondrelLv2 {
     std::unique_ptr<AudioEngine> engine = std::make_unique<AudioEngine>();
     PluginCore core{*engine, nullptr};
 
     const float* parameterPort[kParameterCount] = {};
-    uint32_t seenBits[kParameterCount] = {}; // the port values the last run saw
+    // The port values the last run saw; read by a state save on another thread.
+    std::atomic<uint32_t> seenBits[kParameterCount] = {};
     const float* input[2] = {};
     float* output[2] = {};
     const LV2_Atom_Sequence* midi = nullptr;
@@ -69,8 +73,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
             plugin->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
             plugin->chunkKey = map->map(map->handle, kLv2ChunkKeyUri);
         }
-        for (uint32_t& bits : plugin->seenBits)
-            bits = kNeverSeen;
+        for (auto& bits : plugin->seenBits)
+            bits.store(kNeverSeen, std::memory_order_relaxed);
         plugin->core.start();
         return plugin.release();
     } catch (...) {
@@ -118,9 +122,9 @@ void takeControlPorts(SondrelLv2& plugin) {
             continue;
         const float value = *port;
         const uint32_t bits = std::bit_cast<uint32_t>(value);
-        if (bits == plugin.seenBits[i])
+        if (bits == plugin.seenBits[i].load(std::memory_order_relaxed))
             continue;
-        plugin.seenBits[i] = bits;
+        plugin.seenBits[i].store(bits, std::memory_order_relaxed);
         if (!onlySee && bits != std::bit_cast<uint32_t>(plugin.core.getParameter(i)))
             plugin.core.setParameter(i, value);
     }
@@ -158,15 +162,28 @@ void deactivate(LV2_Handle) {}
 
 void cleanup(LV2_Handle handle) { delete static_cast<SondrelLv2*>(handle); }
 
-// The state is the VST build's bank chunk, byte for byte.
+// The state is the VST build's bank chunk, byte for byte. A host may save
+// before the next run has taken its latest port values (Ardour saves a session
+// straight after a change): those values are the settings, so the chunk
+// carries them.
 LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
                            const LV2_Feature* const*) {
     auto* plugin = static_cast<SondrelLv2*>(handle);
     if (plugin->chunkKey == 0)
         return LV2_STATE_ERR_NO_FEATURE;
-    void* data = nullptr;
-    const int32_t size = plugin->core.getChunk(&data, false);
-    return store(state, plugin->chunkKey, data, static_cast<size_t>(size), plugin->chunkType,
+    uint8_t chunk[kBankChunkSize];
+    plugin->core.copyBankChunk(chunk);
+    if (!plugin->portsSeenAgain.load(std::memory_order_acquire)) {
+        for (int i = 0; i < kStoredParameters; ++i) {
+            const float* port = plugin->parameterPort[i];
+            if (!port)
+                continue;
+            const float value = *port;
+            if (std::bit_cast<uint32_t>(value) != plugin->seenBits[i].load(std::memory_order_relaxed))
+                std::memcpy(chunk + kBankProgramOffset + 4 * i, &value, sizeof value);
+        }
+    }
+    return store(state, plugin->chunkKey, chunk, sizeof chunk, plugin->chunkType,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 

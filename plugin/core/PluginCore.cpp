@@ -115,6 +115,15 @@ int32_t PluginCore::getChunk(void** data, bool isPreset) {
     return kBankChunkSize;
 }
 
+void PluginCore::copyBankChunk(uint8_t* bytes) const {
+    std::memcpy(bytes, &engine.reservedWord, sizeof engine.reservedWord);
+    for (int i = 0; i < kParameterCount; ++i) {
+        const float v = engine.program.loadValue(i);
+        std::memcpy(bytes + 4 + 4 * i, &v, sizeof v);
+    }
+    std::memcpy(bytes + 4 + 4 * kParameterCount, engine.program.name, kProgramNameSize);
+}
+
 int32_t PluginCore::setChunk(const void* data, int32_t byteSize, bool isPreset) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     // A bank holds the reserved word and then a program (current or older).

@@ -75,6 +75,9 @@ public:
     // the engine's reserved word and the program). The data stays valid as
     // long as the engine exists.
     int32_t getChunk(void** data, bool isPreset);
+    // Any thread. A copy of the bank chunk, value by value, so that a block
+    // storing a parameter meanwhile cannot tear a value.
+    void copyBankChunk(uint8_t* bytes) const;
     // UI thread. Loads a chunk of a size the layouts accept, then selects the
     // current program; answers 1, or 0 (changing nothing) for any other size.
     int32_t setChunk(const void* data, int32_t byteSize, bool isPreset);

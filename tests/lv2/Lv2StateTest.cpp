@@ -67,11 +67,27 @@ TEST(Lv2State, SavesTheVstBankChunk) {
         vst.instance->setParameter(s.index, s.value);
     }
     lv2.activate();
+    // Saved straight after the host set its ports, before a run took them...
+    const std::vector<uint8_t> beforeRun = savedChunk(lv2);
+    EXPECT_EQ(beforeRun.size(), 112u);
+    EXPECT_EQ(beforeRun, vstBankChunk(vst));
+    // ...and after.
     std::vector<float> in(256, 0.0f), l, r;
     lv2.run(in.data(), in.data(), 256, l, r);
-    const std::vector<uint8_t> lv2Bytes = savedChunk(lv2);
-    EXPECT_EQ(lv2Bytes.size(), 112u);
-    EXPECT_EQ(lv2Bytes, vstBankChunk(vst));
+    EXPECT_EQ(savedChunk(lv2), beforeRun);
+
+    // Pitch bend moves the pitch wheel without its port: the state has it.
+    const std::vector<uint8_t> bend = {0xE0, 0x00, 0x20};
+    lv2.control(18) = 1.0f; // MIDI wheel on, from the next block
+    vst.instance->setParameter(18, 1.0f);
+    lv2.run(in.data(), in.data(), 256, l, r);
+    vst.process(256, 256);
+    lv2.run(in.data(), in.data(), 256, l, r, {bend});
+    vst.sendMidi({bend});
+    EXPECT_EQ(savedChunk(lv2), vstBankChunk(vst));
+    float pitch = 0.0f;
+    std::memcpy(&pitch, savedChunk(lv2).data() + 4, 4);
+    EXPECT_EQ(pitch, 0x2000 * 3.0518509e-05f);
 }
 
 TEST(Lv2State, RestoresAVstChunkOverStalePorts) {
