@@ -7,9 +7,12 @@
 //
 // Control ports are sampled at the start of each run; a port whose value
 // changed since the last run stores that value, as a host's parameter change
-// does in the VST build. After a state restore the ports' values at that time
-// count as seen, so the restored state stays in force until the host moves a
-// port.
+// does in the VST build. A state restore does not reset that comparison:
+// ports the host sets along with a state (hosts save and restore port values
+// with it) are taken at the next run, ports it leaves as they were keep the
+// restored values. A new instance counts as having seen every port at its
+// default, the value its program starts with: a host that restores a state
+// into it and sets only the ports that differ from their defaults gets both.
 
 #include <atomic>
 #include <bit>
@@ -50,12 +53,8 @@ struct SondrelLv2 {
     LV2_URID chunkType = 0;
     LV2_URID chunkKey = 0;
 
-    bool parkAtNextRun = true;             // audio thread
-    std::atomic<bool> portsSeenAgain{false}; // set by a state restore
+    bool parkAtNextRun = true; // audio thread
 };
-
-// A NaN pattern no host writes, so that the first run takes every port value.
-constexpr uint32_t kNeverSeen = 0x7FC0DEADu;
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
     const LV2_URID_Map* map = nullptr;
@@ -73,8 +72,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
             plugin->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
             plugin->chunkKey = map->map(map->handle, kLv2ChunkKeyUri);
         }
-        for (auto& bits : plugin->seenBits)
-            bits.store(kNeverSeen, std::memory_order_relaxed);
+        for (const ParameterPort& port : parameterPorts())
+            plugin->seenBits[port.index].store(std::bit_cast<uint32_t>(port.defaultValue), std::memory_order_relaxed);
         plugin->core.start();
         return plugin.release();
     } catch (...) {
@@ -115,7 +114,6 @@ void activate(LV2_Handle handle) {
 }
 
 void takeControlPorts(SondrelLv2& plugin) {
-    const bool onlySee = plugin.portsSeenAgain.exchange(false, std::memory_order_acq_rel);
     for (int i = 0; i < kParameterCount; ++i) {
         const float* port = plugin.parameterPort[i];
         if (!port)
@@ -125,7 +123,7 @@ void takeControlPorts(SondrelLv2& plugin) {
         if (bits == plugin.seenBits[i].load(std::memory_order_relaxed))
             continue;
         plugin.seenBits[i].store(bits, std::memory_order_relaxed);
-        if (!onlySee && bits != std::bit_cast<uint32_t>(plugin.core.getParameter(i)))
+        if (bits != std::bit_cast<uint32_t>(plugin.core.getParameter(i)))
             plugin.core.setParameter(i, value);
     }
 }
@@ -173,15 +171,13 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
         return LV2_STATE_ERR_NO_FEATURE;
     uint8_t chunk[kBankChunkSize];
     plugin->core.copyBankChunk(chunk);
-    if (!plugin->portsSeenAgain.load(std::memory_order_acquire)) {
-        for (int i = 0; i < kStoredParameters; ++i) {
-            const float* port = plugin->parameterPort[i];
-            if (!port)
-                continue;
-            const float value = *port;
-            if (std::bit_cast<uint32_t>(value) != plugin->seenBits[i].load(std::memory_order_relaxed))
-                std::memcpy(chunk + kBankProgramOffset + 4 * i, &value, sizeof value);
-        }
+    for (int i = 0; i < kStoredParameters; ++i) {
+        const float* port = plugin->parameterPort[i];
+        if (!port)
+            continue;
+        const float value = *port;
+        if (std::bit_cast<uint32_t>(value) != plugin->seenBits[i].load(std::memory_order_relaxed))
+            std::memcpy(chunk + kBankProgramOffset + 4 * i, &value, sizeof value);
     }
     return store(state, plugin->chunkKey, chunk, sizeof chunk, plugin->chunkType,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -203,7 +199,6 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
         plugin->core.setChunk(data, static_cast<int32_t>(size), false) == 0)
         return LV2_STATE_ERR_UNKNOWN;
-    plugin->portsSeenAgain.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }
 

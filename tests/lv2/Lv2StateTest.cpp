@@ -6,6 +6,7 @@
 #include <lv2/atom/atom.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,47 +91,80 @@ TEST(Lv2State, SavesTheVstBankChunk) {
     EXPECT_EQ(pitch, 0x2000 * 3.0518509e-05f);
 }
 
-TEST(Lv2State, RestoresAVstChunkOverStalePorts) {
-    // A bank chunk made by the VST build.
-    PluginUnderTest vst;
-    for (const Setting& s : kSettings)
-        vst.instance->setParameter(s.index, s.value);
-    const std::vector<uint8_t> bank = vstBankChunk(vst);
+// Renders 40 blocks of the test signal.
+void render(Lv2Instance& lv2, std::vector<float>& left, std::vector<float>& right) {
+    runBlocks(lv2, testSignal(256 * 40), 40, left, right);
+}
 
-    // Restored into an instance whose ports keep their defaults...
+// The VST build rendering the same 40 blocks.
+void renderVst(PluginUnderTest& vst, std::vector<float>& left, std::vector<float>& right) {
+    const std::vector<float> in = testSignal(256 * 40);
+    std::vector<float> inL(256), inR(256), outL(256), outR(256);
+    for (int b = 0; b < 40; ++b) {
+        std::copy(in.begin() + 256 * b, in.begin() + 256 * (b + 1), inL.begin());
+        std::copy(in.begin() + 256 * b, in.begin() + 256 * (b + 1), inR.begin());
+        float* i[2] = {inL.data(), inR.data()};
+        float* o[2] = {outL.data(), outR.data()};
+        vst.instance->processReplacing(i, o, 256);
+        left.insert(left.end(), outL.begin(), outL.end());
+        right.insert(right.end(), outR.begin(), outR.end());
+    }
+}
+
+TEST(Lv2State, ARunningInstanceTakesAVstChunkOverPortsLeftAsTheyWere) {
+    PluginUnderTest made;
+    for (const Setting& s : kSettings)
+        made.instance->setParameter(s.index, s.value);
+    const std::vector<uint8_t> bank = vstBankChunk(made);
+
+    // Running on its default ports, the instance loads the chunk, and renders
+    // as the VST build does after loading it at the same point.
     Lv2Instance restored(44100.0);
     ASSERT_TRUE(restored.created());
     restored.activate();
+    std::vector<float> silence(256, 0.0f), l, r;
+    restored.run(silence.data(), silence.data(), 256, l, r);
     ASSERT_EQ(restored.restore({chunkProperty(restored, bank)}), LV2_STATE_SUCCESS);
-    // ...it renders as an instance whose ports hold those settings.
-    Lv2Instance fromPorts(44100.0);
-    ASSERT_TRUE(fromPorts.created());
-    for (const Setting& s : kSettings)
-        fromPorts.control(s.index) = s.value;
-    fromPorts.activate();
-
-    const std::vector<float> in = testSignal(256 * 40);
-    std::vector<float> l1, r1, l2, r2;
-    runBlocks(restored, in, 40, l1, r1);
-    runBlocks(fromPorts, in, 40, l2, r2);
-    EXPECT_TRUE(l1 == l2 && r1 == r2);
     EXPECT_EQ(savedChunk(restored), bank);
+
+    PluginUnderTest vst;
+    vst.process(256, 256);
+    ASSERT_EQ(vst.dispatch(effSetChunk, 0, static_cast<intptr_t>(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+    std::vector<float> l1, r1, l2, r2;
+    render(restored, l1, r1);
+    renderVst(vst, l2, r2);
+    EXPECT_TRUE(l1 == l2 && r1 == r2);
 
     // A port the host moves afterwards takes over: Mix 0 is the input delayed
     // by the latency, exactly.
     restored.control(1) = 0.0f;
-    const std::vector<float> more = testSignal(256 * 20);
+    const std::vector<float> in = testSignal(256 * 40), more = testSignal(256 * 60);
     std::vector<float> l3, r3;
-    runBlocks(restored, more, 20, l3, r3);
+    runBlocks(restored, more, 60, l3, r3);
     const int latency = static_cast<int>(restored.latency());
     ASSERT_EQ(latency, 2048);
-    // The dry path delays the input across blocks: compare from the second run on.
-    std::vector<float> all(in);
-    all.insert(all.end(), more.begin(), more.end());
-    for (int t = 256; t < static_cast<int>(more.size()); ++t) {
-        const int source = static_cast<int>(in.size()) + t - latency;
-        ASSERT_EQ(l3[t], all[source]) << t;
+    for (int t = latency; t < static_cast<int>(more.size()); ++t)
+        ASSERT_EQ(l3[t], more[t - latency]) << t;
+}
+
+TEST(Lv2State, PortsAHostRestoresWithAStateCount) {
+    // A session's ports hold the settings; its state an older chunk.
+    PluginUnderTest vst;
+    const std::vector<uint8_t> older = vstBankChunk(vst);
+    Lv2Instance reloaded(44100.0), fromPorts(44100.0);
+    ASSERT_TRUE(reloaded.created() && fromPorts.created());
+    for (const Setting& s : kSettings) {
+        reloaded.control(s.index) = s.value;
+        fromPorts.control(s.index) = s.value;
     }
+    ASSERT_EQ(reloaded.restore({chunkProperty(reloaded, older)}), LV2_STATE_SUCCESS);
+    reloaded.activate();
+    fromPorts.activate();
+    std::vector<float> l1, r1, l2, r2;
+    render(reloaded, l1, r1);
+    render(fromPorts, l2, r2);
+    EXPECT_TRUE(l1 == l2 && r1 == r2);
+    EXPECT_EQ(savedChunk(reloaded), savedChunk(fromPorts));
 }
 
 TEST(Lv2State, OlderLayoutsLoadAsInTheVstBuild) {
