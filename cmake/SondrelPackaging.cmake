@@ -1,10 +1,11 @@
 # Installation and packages.
 #
-# Linux (the plug-in where VST 2.4 hosts look for it, the tools on the path):
+# Linux (the plug-in where VST 2.4 and LV2 hosts look for it, the tools on the path):
 #   cmake --install build/linux                          system-wide: PREFIX/lib/vst/Sondrel.so,
+#                                                        PREFIX/lib/lv2/Sondrel.lv2 (lv2/CMakeLists.txt),
 #                                                        PREFIX/bin/sondrel-* (PREFIX /usr/local)
 #   cmake --install build/linux --component user --prefix ~
-#                                                        per user: ~/.vst/Sondrel.so,
+#                                                        per user: ~/.vst/Sondrel.so, ~/.lv2/Sondrel.lv2,
 #                                                        ~/.local/bin/sondrel-*
 #   cpack -G DEB --config build/linux/CPackConfig.cmake  sondrel_VERSION_amd64.deb (prefix /usr)
 # Windows (one zip per build: the DLL, a read-me saying where it goes):
@@ -84,7 +85,7 @@ set(CPACK_PACKAGE_VENDOR "Tessaly")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Sondrel maintainers <sondrel@tessaly.invalid>" CACHE STRING
     "Maintainer of the packages, name <address>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pitch and formant shifter (VST 2.4 plug-in)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pitch and formant shifter (VST 2.4 and LV2 plug-ins)")
 # The summary is the package's one-line description; CPack indents the long
 # one for the control file, line by line as written here.
 set(CPACK_PACKAGE_DESCRIPTION [[
@@ -94,7 +95,7 @@ MIDI notes play up to eight transposed voices or one constant transposition,
 and a Mix control blends in the latency-matched dry signal.
 
 This package holds the VST 2.4 plug-in for Linux hosts (in /usr/lib/vst),
-sondrel-render, an offline host that renders audio files through it, and
+the same plug-in for LV2 hosts (in /usr/lib/lv2), sondrel-render, an offline host that renders audio files through it, and
 sondrel-wheel-trajectory, which plots the wheels' motion.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.deps/;/out/;/\\\\.git/")

@@ -28,12 +28,17 @@ expect_files() {
 
 echo "== cmake --install (system prefix)"
 cmake --install "$build" --prefix "$work/system" >/dev/null || problem "system install"
+lv2_bundle="Sondrel.lv2/Sondrel.so Sondrel.lv2/manifest.ttl Sondrel.lv2/Sondrel.ttl Sondrel.lv2/presets.ttl"
+under() { local dir=$1; shift; for f in "$@"; do echo "$dir/$f"; done; }
+# shellcheck disable=SC2086
 expect_files "$work/system" lib/vst/Sondrel.so bin/sondrel-render bin/sondrel-wheel-trajectory \
-  share/doc/sondrel/copyright share/doc/sondrel/changelog.gz
+  share/doc/sondrel/copyright share/doc/sondrel/changelog.gz $(under lib/lv2 $lv2_bundle)
 
 echo "== cmake --install --component user (home prefix)"
 cmake --install "$build" --component user --prefix "$work/home" >/dev/null || problem "per-user install"
-expect_files "$work/home" .vst/Sondrel.so .local/bin/sondrel-render .local/bin/sondrel-wheel-trajectory
+# shellcheck disable=SC2086
+expect_files "$work/home" .vst/Sondrel.so .local/bin/sondrel-render .local/bin/sondrel-wheel-trajectory \
+  $(under .lv2 $lv2_bundle)
 for tool in "$work/system/bin/sondrel-render" "$work/home/.local/bin/sondrel-render"; do
   "$tool" --help >/dev/null || problem "$tool --help"
 done
@@ -49,8 +54,9 @@ for field in "Package: sondrel" "Version: $version" "Architecture: amd64" "Secti
 done
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's/^/  /'
 dpkg-deb --extract "$deb" "$work/root" || problem "dpkg-deb --extract"
+# shellcheck disable=SC2086
 expect_files "$work/root" usr/lib/vst/Sondrel.so usr/bin/sondrel-render usr/bin/sondrel-wheel-trajectory \
-  usr/share/doc/sondrel/copyright usr/share/doc/sondrel/changelog.gz
+  usr/share/doc/sondrel/copyright usr/share/doc/sondrel/changelog.gz $(under usr/lib/lv2 $lv2_bundle)
 # Installed files belong to root and have the usual modes.
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" {print "  owner:", $0; bad=1} END {exit bad}' ||
   problem "files not owned by root"
