@@ -95,7 +95,8 @@ MIDI notes play up to eight transposed voices or one constant transposition,
 and a Mix control blends in the latency-matched dry signal.
 
 This package holds the VST 2.4 plug-in for Linux hosts (in /usr/lib/vst),
-the same plug-in for LV2 hosts (in /usr/lib/lv2), sondrel-render, an offline host that renders audio files through it, and
+the same plug-in for LV2 hosts (in /usr/lib/lv2), sondrel-render, an
+offline host that renders audio files through it, and
 sondrel-wheel-trajectory, which plots the wheels' motion.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.deps/;/out/;/\\\\.git/")
