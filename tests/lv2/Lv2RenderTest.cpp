@@ -196,9 +196,9 @@ TEST(Lv2Render, SevenSemitonesUpShiftsATone) {
     const double hz = peakFrequency(steady, rate, 300.0, 1200.0);
     const double semitones = 12.0 * std::log2(hz / 441.0);
     std::printf("441 Hz at +7 semitones: %.2f Hz, a shift of %.3f semitones\n", hz, semitones);
-    // The shifter's own tuning at this setting; the VST build gives the same
-    // bits (MatchesTheVstBuildBitForBit).
-    EXPECT_NEAR(semitones, 7.0, 0.15);
+    // Within a cent (the sweep resolves 0.03 cent); the VST build gives the
+    // same bits (MatchesTheVstBuildBitForBit).
+    EXPECT_NEAR(semitones, 7.0, 0.01);
 }
 
 TEST(Lv2Render, LatencyPortFollowsTheSampleRate) {

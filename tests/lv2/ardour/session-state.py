@@ -90,7 +90,7 @@ def check_render(path):
     hz = peak_hz(left[20000:60000], 44100, 300, 1200)
     semitones = 12 * math.log2(hz / 441)
     print('Ardour render: 441 Hz came out at %.2f Hz, %+.3f semitones' % (hz, semitones))
-    if abs(semitones - 7) > 0.15:
+    if abs(semitones - 7) > 0.01:  # a cent
         fail('not shifted by +7 semitones')
 
 
