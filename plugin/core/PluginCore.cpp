@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/ParameterIndex.h"
 #include "plugin/ProgramChunks.h"
 #include "shifter/ShifterBank.h"
 
@@ -39,7 +40,7 @@ void PluginCore::start() {
 bool PluginCore::resume() {
     RebuildScope scope(engine.rebuildGuard);
     bool rebuilt = false;
-    if (rate != currentSampleRate()) {
+    if (rate != engine.sampleRate) {
         selectProgram(currentProgram);
         rebuilt = true;
     }
@@ -166,7 +167,7 @@ void PluginCore::applyMidi(const MidiCommand& command) {
         break;
     case MidiAction::pitchBend:
         if (engine.midiWheel.load(std::memory_order_relaxed))
-            setParameter(0, command.bendValue);
+            setParameter(parameterIndex::pitchWheel, command.bendValue);
         break;
     case MidiAction::ignore:
         break;
