@@ -1,8 +1,9 @@
 #pragma once
 // PluginCore: what every plug-in format does between its host and the
 // AudioEngine: parameter stores, program selection, the state chunks, MIDI
-// input and the channel counting of a block. The VST 2.4 effect (EffectVST)
-// and the LV2 plug-in are thin layers over it.
+// input and the channel counting of a block. The LV2 plug-in is a thin layer
+// over it. EffectVST still holds its own copy of the same steps: a change to
+// one belongs in the other until the effect is moved onto this core.
 //
 // Threads: start, resume, programs and chunks run on the host's
 // user-interface (or main) thread and hold the engine's rebuild guard while
