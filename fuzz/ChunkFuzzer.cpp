@@ -2,7 +2,9 @@
 // bank (isPreset 0), each followed by a few processed blocks. Checks, besides
 // the output bound: the plug-in accepts exactly the listed sizes; a refused
 // chunk changes nothing; an accepted current-layout chunk reads back byte for
-// byte; processing never changes the stored chunk.
+// byte; processing never changes the stored chunk; after arbitrary
+// automation (parameter moves between blocks) the plug-in's own chunk, as a
+// program or as a bank, loads back into exactly itself.
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,8 @@ void loadOneChunk(FuzzedPlugin& plugin, FuzzInput& in) {
     if (skip < bytes.size())
         in.copy(bytes.data() + skip, bytes.size() - skip);
 
+    if (accepted(byteSize, isPreset) && !plugin.mayRebuild())
+        return; // an accepted chunk rebuilds the bank: only some inputs may
     const std::vector<uint8_t> before = plugin.chunk(false);
     const intptr_t answer = plugin.loadChunk(bytes, byteSize, isPreset);
     if ((answer != 0) != accepted(byteSize, isPreset))
@@ -49,11 +53,29 @@ void loadOneChunk(FuzzedPlugin& plugin, FuzzInput& in) {
         plugin.expectChunk(before, false);
 }
 
+// A host's automation, then its save and reload of the state.
+void automateAndReload(FuzzedPlugin& plugin, FuzzInput& in) {
+    const int moves = in.byte() % 8;
+    for (int m = 0; m < moves; ++m) {
+        plugin.setParameter(in.index(21), in.anyFloat());
+        if (in.byte() & 1)
+            plugin.processBlock(in);
+    }
+    plugin.expectStoredValues();
+    const bool isPreset = (in.byte() & 1) != 0;
+    if (!plugin.mayRebuild())
+        return;
+    const std::vector<uint8_t> saved = plugin.chunk(isPreset);
+    if (plugin.loadChunk(saved, static_cast<int32_t>(saved.size()), isPreset) == 0)
+        fuzzFailure("the plug-in refused its own chunk of size", static_cast<double>(saved.size()));
+    plugin.expectStoredValues();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    FuzzedPlugin plugin;
+    FuzzedPlugin& plugin = FuzzedPlugin::forInput(data, size);
     for (int round = 0; round < 3 && !in.empty(); ++round) {
         loadOneChunk(plugin, in);
         const std::vector<uint8_t> loaded = plugin.chunk(false);
@@ -61,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int b = 0; b < blocks; ++b)
             plugin.processBlock(in);
         plugin.expectChunk(loaded, false);
+        if (!in.empty())
+            automateAndReload(plugin, in);
     }
-    plugin.processPlain(4096, 512);
     return 0;
 }

@@ -5,7 +5,10 @@
 // passes for strings, pins, rectangles and records. Interleaved with
 // setParameter and processing. Left out: effClose (ends the instance),
 // effEditOpen (needs a real parent window), and effSetChunk and
-// effProcessEvents, which have targets of their own.
+// effProcessEvents, which have targets of their own. Checks, besides the
+// output bound: no opcode changes a stored value (program selection writes
+// the same values back), and every parameter's display and label fit 8
+// characters.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -44,18 +47,13 @@ bool leftOut(int32_t opcode) {
     return opcode == effClose || opcode == effEditOpen || opcode == effSetChunk || opcode == effProcessEvents;
 }
 
-// Program selection and resume at a new rate rebuild the shifter bank, which
-// takes tens of milliseconds under the sanitizers: a few per input keep every
-// input well inside the per-input time limit.
-constexpr int kMaxRebuilds = 16;
-
 bool rebuilds(int32_t opcode) {
     return opcode == effSetProgram || opcode == effMainsChanged || opcode == effSetBlockSizeAndSampleRate;
 }
 
-void dispatchOne(FuzzedPlugin& plugin, FuzzInput& in, uint8_t* buffer, int& rebuildCount) {
+void dispatchOne(FuzzedPlugin& plugin, FuzzInput& in, uint8_t* buffer) {
     int32_t opcode = static_cast<int32_t>(in.byte() % 80);
-    if (leftOut(opcode) || (rebuilds(opcode) && ++rebuildCount > kMaxRebuilds))
+    if (leftOut(opcode) || (rebuilds(opcode) && !plugin.mayRebuild()))
         opcode = effGetVstVersion;
     const int32_t index = in.index(24);
     intptr_t value = in.byte() % 2;
@@ -68,15 +66,16 @@ void dispatchOne(FuzzedPlugin& plugin, FuzzInput& in, uint8_t* buffer, int& rebu
     if (readsText(opcode))
         in.copy(buffer, in.byte() % 64); // the zeros behind it terminate the text
     plugin.dispatch(opcode, index, value, buffer, opt);
+    if (opcode == effGetParamDisplay || opcode == effGetParamLabel)
+        plugin.expectTextsFit(index);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    FuzzedPlugin plugin;
+    FuzzedPlugin& plugin = FuzzedPlugin::forInput(data, size);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferSize]);
-    int rebuildCount = 0;
     for (int op = 0; op < 128 && !in.empty(); ++op) {
         switch (in.byte() % 8) {
         case 0:
@@ -87,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             plugin.processBlock(in);
             break;
         default:
-            dispatchOne(plugin, in, buffer.get(), rebuildCount);
+            dispatchOne(plugin, in, buffer.get());
             break;
         }
     }
-    plugin.processPlain(2048, 512);
+    plugin.expectStoredValues();
     return 0;
 }

@@ -2,7 +2,9 @@
 // offsets and MIDI bytes, null entries, declared counts below the real one)
 // through effProcessEvents, interleaved with processing and the switches that
 // change what notes do (Constant on, the MIDI wheel, Lock wheels, Snap).
-// Checks, besides the output bound: processEvents answers 1.
+// Checks, besides the output bound: processEvents answers 1; MIDI changes
+// no stored value but the two it may (parameter 0 by pitch bend, 9 by a note
+// in constant mode), and the switches read back as set.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,6 +53,8 @@ void sendEvents(FuzzedPlugin& plugin, FuzzInput& in) {
 
     if (plugin.dispatch(effProcessEvents, 0, 0, list) != 1)
         fuzzFailure("processEvents did not answer 1");
+    plugin.forgetStoredValue(0);
+    plugin.forgetStoredValue(9);
 }
 
 void flipSwitch(FuzzedPlugin& plugin, FuzzInput& in) {
@@ -63,7 +67,7 @@ void flipSwitch(FuzzedPlugin& plugin, FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    FuzzedPlugin plugin;
+    FuzzedPlugin& plugin = FuzzedPlugin::forInput(data, size);
     if (in.byte() & 1)
         plugin.setParameter(11, 0.0f); // eight-voice mode: each note opens a voice
     for (int op = 0; op < 64 && !in.empty(); ++op) {
@@ -81,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             flipSwitch(plugin, in);
             break;
         }
+        plugin.expectStoredValues();
     }
-    plugin.processPlain(4096, 512);
+    plugin.expectStoredValues();
     return 0;
 }

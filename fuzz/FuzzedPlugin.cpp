@@ -83,9 +83,117 @@ FuzzedPlugin::FuzzedPlugin() {
         std::fprintf(stderr, "fuzz: %s\n", error.c_str());
         std::abort();
     }
+    for (int32_t i = 0; i < 19; ++i) {
+        model[i] = getParameter(i);
+        modelKnown[i] = true;
+    }
 }
 
 FuzzedPlugin::~FuzzedPlugin() = default;
+
+FuzzedPlugin& FuzzedPlugin::forInput(const uint8_t* data, size_t size) {
+    static const bool fresh = [] {
+        const char* value = std::getenv("SONDREL_FUZZ_FRESH");
+        return value != nullptr && value[0] == '1';
+    }();
+    module(); // loaded before the instance is made, so unloaded only after it is closed
+    static std::unique_ptr<FuzzedPlugin> plugin;
+    if (!plugin || fresh) {
+        plugin.reset(); // the old instance goes first, as a host closes before it opens
+        plugin = std::make_unique<FuzzedPlugin>();
+    } else {
+        plugin->startInput();
+    }
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    plugin->rebuildsLeft = fresh || hash % kRebuildEvery == 0 ? kRebuildsPerInput : 0;
+    return *plugin;
+}
+
+bool FuzzedPlugin::mayRebuild() {
+    if (rebuildsLeft <= 0)
+        return false;
+    --rebuildsLeft;
+    return true;
+}
+
+void FuzzedPlugin::startInput() {
+    // What a fresh instance starts with, reached as a host would reach it.
+    static const float kDefaults[19] = {0.5f, 1.0f, 0.5f,        0.5f, 1.0f, 0.0f, 0.71428573f,
+                                        1.0f, 0.48979592f, 0.1875f, 0.0f, 1.0f, 0.5f, 0.5f,
+                                        0.5f, 1.0f, 0.0f,        1.0f, 1.0f};
+    static char defaultName[] = "Default";
+    framesLeft = kFramesPerInput;
+    if (rateTouched) // back to the default rate: a rebuild when the rate differs
+        resumeAt(44100.0f);
+    rateTouched = false;
+    dispatch(effSetBlockSize, 0, 512);
+    for (int32_t i = 0; i < 19; ++i)
+        setParameter(i, kDefaults[i]);
+    dispatch(effSetProgramName, 0, 0, defaultName);
+}
+
+intptr_t FuzzedPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    if (opcode == effSetSampleRate || opcode == effSetBlockSizeAndSampleRate)
+        rateTouched = true;
+    const intptr_t answer = instance->dispatch(opcode, index, value, ptr, opt);
+    if (opcode == effSetChunk && answer != 0)
+        for (int32_t i = 0; i < 19; ++i) {
+            model[i] = getParameter(i);
+            modelKnown[i] = true;
+        }
+    return answer;
+}
+
+void FuzzedPlugin::setParameter(int32_t index, float value) {
+    instance->setParameter(index, value);
+    if (index >= 0 && index < 19) {
+        model[index] = value;
+        modelKnown[index] = true;
+    }
+}
+
+namespace {
+
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+void FuzzedPlugin::expectStoredValues() {
+    const std::vector<uint8_t> program = chunk(true);
+    for (int32_t i = 0; i < 20; ++i) {
+        const uint32_t read = bitsOf(getParameter(i));
+        if (i == 19) {
+            if (read != 0)
+                fuzzFailure("getParameter(19) is not 0.0");
+            continue;
+        }
+        uint32_t held;
+        std::memcpy(&held, program.data() + 4 * i, sizeof held);
+        if (held != read)
+            fuzzFailure("the program chunk differs from getParameter for index", i);
+        if (modelKnown[i] && read != bitsOf(model[i]))
+            fuzzFailure("getParameter does not return the value last set for index", i);
+    }
+}
+
+void FuzzedPlugin::expectTextsFit(int32_t index) {
+    for (int32_t opcode : {effGetParamDisplay, effGetParamLabel}) {
+        char text[64];
+        std::memset(text, '#', sizeof text);
+        instance->dispatch(opcode, index, 0, text, 0.0f);
+        if (std::memchr(text, '\0', 9) == nullptr)
+            fuzzFailure("a parameter text is longer than 8 characters, index", index);
+        for (size_t b = 9; b < sizeof text; ++b)
+            if (text[b] != '#')
+                fuzzFailure("a parameter text was written past its 9 bytes, index", index);
+    }
+}
 
 void FuzzedPlugin::resumeAt(float sampleRate) {
     dispatch(effMainsChanged, 0, 0);
@@ -95,7 +203,10 @@ void FuzzedPlugin::resumeAt(float sampleRate) {
 
 void FuzzedPlugin::processBlock(FuzzInput& in) {
     const uint8_t shape = in.byte();
-    int32_t frames = static_cast<int32_t>(in.u16() % 1025);
+    int32_t frames = static_cast<int32_t>(in.u16() % (kMaxFuzzedBlock + 1));
+    if (frames > framesLeft)
+        frames = frames % 17; // the input's frames are spent: short blocks still apply the rules
+    framesLeft -= frames;
     if ((shape & 0xF0) == 0xF0)
         frames = -static_cast<int32_t>(in.u16()) - 1; // a host's bad block length, with any layout
     const size_t length = frames > 0 ? static_cast<size_t>(frames) : 0;

@@ -1,9 +1,11 @@
 // Streams of setParameter calls with arbitrary indices and values (NaN,
 // infinities, denormals, huge values, raw bit patterns), interleaved with
 // processing, program changes, program names, block sizes and sample-rate
-// changes. Checks, besides the output bound: getParameter returns the stored
-// bits for 0..18 and 0.0 for every other index; the program name always
-// reads back as at most 27 characters.
+// changes. Checks, besides the output bound: after every step getParameter
+// returns the bits last set for each of 0..18 (whatever came between) and
+// 0.0 for every other index, and the program chunk holds the same values;
+// every display and label fits 8 characters; the program name always reads
+// back as at most 27 characters.
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +29,7 @@ void setAndReadBack(FuzzedPlugin& plugin, FuzzInput& in) {
         fuzzFailure("getParameter does not return the stored value for index", index);
     if (!stored && bitsOf(back) != 0)
         fuzzFailure("getParameter is not 0.0 for index", index);
+    plugin.expectTextsFit(index);
 }
 
 void renameProgram(FuzzedPlugin& plugin, FuzzInput& in) {
@@ -47,19 +50,13 @@ void renameProgram(FuzzedPlugin& plugin, FuzzInput& in) {
 
 } // namespace
 
-// Program selection and a changed sample rate rebuild the shifter bank, which
-// takes tens of milliseconds under the sanitizers: a few per input keep every
-// input well inside the per-input time limit.
-constexpr int kMaxRebuilds = 16;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    FuzzedPlugin plugin;
-    int rebuilds = 0;
+    FuzzedPlugin& plugin = FuzzedPlugin::forInput(data, size);
     for (int op = 0; op < 256 && !in.empty(); ++op) {
         int action = in.byte() % 12;
-        if ((action == 8 || action == 9) && ++rebuilds > kMaxRebuilds)
-            action = 4;
+        if ((action == 8 || action == 9) && !plugin.mayRebuild())
+            action = 4; // program selection and a new rate rebuild the bank
         switch (action) {
         case 0:
         case 1:
@@ -94,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             renameProgram(plugin, in);
             break;
         }
+        plugin.expectStoredValues();
     }
-    plugin.processPlain(4096, 512);
+    plugin.expectStoredValues();
     return 0;
 }

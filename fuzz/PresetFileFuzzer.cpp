@@ -33,17 +33,19 @@ void expectRoundTrip(const PresetFile& file) {
             fuzzFailure("a bank program reads back differently, program", static_cast<double>(i));
 }
 
-void loadIntoPlugin(const PresetFile& file) {
-    FuzzedPlugin plugin;
+void loadIntoPlugin(const PresetFile& file, const uint8_t* data, size_t size) {
+    FuzzedPlugin& plugin = FuzzedPlugin::forInput(data, size);
     const bool isPreset = file.kind == PresetKind::program;
     if (file.content == PresetContent::chunk) {
-        plugin.loadChunk(file.chunk, static_cast<int32_t>(file.chunk.size()), isPreset);
+        if (plugin.mayRebuild()) // an accepted chunk rebuilds the bank
+            plugin.loadChunk(file.chunk, static_cast<int32_t>(file.chunk.size()), isPreset);
     } else {
         const PresetProgram& program = isPreset || file.programs.empty() ? file.program : file.programs[0];
         for (size_t i = 0; i < program.parameters.size() && i < 20; ++i)
             plugin.setParameter(static_cast<int32_t>(i), program.parameters[i]);
     }
-    plugin.processPlain(2048, 512);
+    plugin.processPlain(256, 256);
+    plugin.expectStoredValues();
 }
 
 } // namespace
@@ -59,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     expectRoundTrip(read.file);
     if (read.file.chunk.size() <= 8192)
-        loadIntoPlugin(read.file);
+        loadIntoPlugin(read.file, data, size);
     return 0;
 }
