@@ -99,8 +99,13 @@ FuzzedPlugin& FuzzedPlugin::forInput(const uint8_t* data, size_t size) {
     module(); // loaded before the instance is made, so unloaded only after it is closed
     static std::unique_ptr<FuzzedPlugin> plugin;
     if (!plugin || fresh) {
+        const bool first = !plugin;
         plugin.reset(); // the old instance goes first, as a host closes before it opens
         plugin = std::make_unique<FuzzedPlugin>();
+        // Closed at exit before the module's own statics (made while the
+        // first instance was) are destroyed, as a host closes before it quits.
+        if (first)
+            std::atexit([] { plugin.reset(); });
     } else {
         plugin->startInput();
     }

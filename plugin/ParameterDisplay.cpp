@@ -66,6 +66,10 @@ void putNote(char* text, int note, int cents) {
 
 void putSwitch(char* text, float v) { put(text, parameterRules::switchOn(v) ? "On" : "Off"); }
 
+// The engine's span is always one of the Range spans; anything else (only a
+// corrupt state could give it) shows as the default span.
+float knownSpan(float span) { return span >= 2.0f && span <= 48.0f ? span : 24.0f; }
+
 void putWheel(char* text, int32_t index, const float* values, const DisplayState& state) {
     const bool pitch = index == p::pitchWheel;
     const float origin = parameterRules::originKey(values[p::keyOrigin], NAN);
@@ -73,7 +77,7 @@ void putWheel(char* text, int32_t index, const float* values, const DisplayState
         put(text, "--");
         return;
     }
-    const float span = parameterRules::rangeSpan(values[p::range], state.rangeSemitones);
+    const float span = knownSpan(parameterRules::rangeSpan(values[p::range], state.rangeSemitones));
     const bool snap = parameterRules::switchOn(values[pitch ? p::snap : p::snapTimbre]);
     const float target =
         parameterRules::wheelTarget(values[index], snap, span, pitch ? state.pitchTarget : state.formantTarget);
@@ -144,9 +148,9 @@ void parameterDisplay(int32_t index, const float* values, const DisplayState& st
         putGravity(text, values[index]);
         break;
     case p::range: {
-        const float span = parameterRules::rangeSpan(values[index], state.rangeSemitones);
+        const float span = knownSpan(parameterRules::rangeSpan(values[index], state.rangeSemitones));
         char number[16];
-        putFixed(number, clamped(span, 0.0f, 1000.0f) / 2.0, 0, false);
+        putFixed(number, span / 2.0, 0, false);
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "+/-%s", number);
         put(text, buffer);
