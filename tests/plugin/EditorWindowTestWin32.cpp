@@ -126,7 +126,7 @@ TEST_F(SondrelWin32Host, TheChildShowsTheHeadlessPanelAndDragsAreAutomation) {
     const bool same = pumpUntil([&] {
         shown = screenshot(child);
         return differingPixels(shown, headless) == 0;
-    }, 20);
+    }, 60);
     png::writeFile(shown, outputPath("sondrel-win32-window.png"));
     EXPECT_TRUE(same) << differingPixels(shown, headless) << " pixels differ; see "
                       << outputPath("sondrel-win32-window.png");

@@ -24,8 +24,9 @@ namespace {
 
 constexpr int kWidth = 656;
 constexpr int kHeight = 392;
-// The caption fades out over 200 lamp periods of 40 ms after each open; the
-// comparison is made once it has gone (and the lamp has decayed).
+// The caption fades out over 200 lamp periods of 40 ms after each open, one
+// step per idle at most, so it takes longer where idles come slower (the
+// sanitizer builds); the comparison is made once it has gone.
 constexpr int kFadedIdlePeriods = 220;
 
 // Controls dragged upwards from their middle, and the parameter each shows.
@@ -121,7 +122,7 @@ TEST_F(SondrelX11Host, TheWindowShowsTheHeadlessPanelAndDragsAreAutomation) {
     const bool same = waitFor([&] {
         shown = screenshot(editor);
         return differingPixels(shown, headless) == 0;
-    }, 15);
+    }, 60);
     png::writeFile(shown, outputPath("sondrel-x11-window.png"));
     EXPECT_TRUE(same) << differingPixels(shown, headless) << " pixels differ; see " << outputPath("sondrel-x11-window.png");
 
