@@ -48,6 +48,7 @@ struct ShifterVoice {
     int32_t outputPos = 0;           // output-ring index of the current sample, 0 .. 2N-1
     int32_t analysisCount = 0;
     int32_t synthesisCount = 0;
+    int32_t stepStagger = 0;         // where reset() starts both counters (staggerSteps)
     float currentRatio = 1.0f;       // ratio the frame geometry is set for
     float targetRatio = 1.0f;        // ratio requested for the current sample
     int32_t synthesisLength = 0;     // L
@@ -106,6 +107,12 @@ struct ShifterVoice {
     // Audio thread. Silences the rings of the channels in use and refills the
     // ratio history; counters, phasors and positions stay.
     void restart();
+    // Set-up thread, on a voice at ratio 1: its steps fall `slot` eighths of
+    // a hop (of `slots`) later than those of slot 0, so that voices built
+    // together do not all run their steps in the same call. The latency
+    // stays N: analysis and synthesis still fall on the same call.
+    void staggerSteps(int32_t slot, int32_t slots);
+    void startCounters();
     // Audio thread. Clears everything channel ch holds, for a channel that
     // rejoins after calls without it.
     void restartChannel(int32_t ch);

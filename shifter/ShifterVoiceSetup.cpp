@@ -255,8 +255,26 @@ void ShifterVoice::reset()
         clear(lowFrame[ch], n + 1);
         clear(highFrame[ch], n + 1);
     }
-    synthesisCount = analysisCount = 0;
+    startCounters();
     analysisLead = synthesisLag = 0.0f;
+}
+
+void ShifterVoice::staggerSteps(int32_t slot, int32_t slots)
+{
+    if (slots <= 0 || slot <= 0) return;
+    const int64_t hop = static_cast<int64_t>(fftSize) / 8;
+    const int32_t ahead = static_cast<int32_t>((static_cast<int64_t>(slot % slots) * hop) / slots);
+    // The counters count up to the hop: starting them higher brings the steps earlier.
+    stepStagger = ahead > 0 ? static_cast<int32_t>(hop) - ahead : 0;
+    startCounters();
+}
+
+// Both counters start at stepStagger while the hops are equal (analysis and
+// synthesis then still fall on the same call), at 0 otherwise.
+void ShifterVoice::startCounters()
+{
+    const bool together = analysisHop == synthesisHop && stepStagger < analysisHop;
+    analysisCount = synthesisCount = together ? stepStagger : 0;
 }
 
 void ShifterVoice::restartChannel(int32_t ch)

@@ -33,6 +33,53 @@ int32_t frameCount(float x)
     return static_cast<int32_t>(x);
 }
 
+// What the pitch-up overlap-add reads and writes (ShifterVoice::synthesisStep).
+struct CompressedFrames {
+    const float* ratios;
+    int32_t ratioMask, first;
+    const float* lowWindow;
+    const float* highWindow;
+    int32_t n, ringMask, base;
+    float lag, windowStep;
+    float* rings[2];
+    const float* lows[2];
+    const float* highs[2];
+};
+
+// Frame positions j = from .. to - 1 of C channels: each output sample gets
+// the low band's share (added to what the ring holds when Add, stored
+// otherwise) and the high band's after it. w is the window position,
+// carried from one range to the next.
+template <int C, bool Add>
+void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+{
+    const float frameEnd = static_cast<float>(f.n);
+    float position = w;
+    for (int32_t j = from; j < to; ++j) {
+        const float x = (static_cast<float>(j) + f.lag) * f.ratios[(f.first + j) & f.ratioMask];
+        const int32_t at = (f.base + j) & f.ringMask;
+        if (x < frameEnd) {
+            // Linear interpolation at x, 0 <= x < N; element N of a frame is 0.
+            const int32_t k = static_cast<int32_t>(x);
+            const float fraction = x - static_cast<float>(k);
+            const int32_t m = std::min(static_cast<int32_t>(position), f.n); // element N of a window is 0
+            const float lowWindow = f.lowWindow[m], highWindow = f.highWindow[m];
+            for (int ch = 0; ch < C; ++ch) {
+                const float* low = f.lows[ch];
+                const float* high = f.highs[ch];
+                const float lowPart = (low[k] + (low[k + 1] - low[k]) * fraction) * lowWindow;
+                const float highPart = (high[k] + (high[k + 1] - high[k]) * fraction) * highWindow;
+                float& sample = f.rings[ch][at];
+                sample = (Add ? sample + lowPart : lowPart) + highPart;
+            }
+        } else if (!Add) {
+            for (int ch = 0; ch < C; ++ch) f.rings[ch][at] = 0.0f;
+        }
+        position += f.windowStep;
+    }
+    w = position;
+}
+
 } // namespace
 
 void ShifterVoice::processFrame(const float* in, float* out, int32_t count)
@@ -151,31 +198,30 @@ void ShifterVoice::synthesisStep()
     if (currentRatio >= 1.0f) {
         // Compress each frame to L samples; x_j follows the recorded ratios,
         // and both the frame and its window start synthesisLag samples early.
-        const int32_t first = inputPos - length;
-        const float windowStep = frameEnd / static_cast<float>(length);
-        const float lag = synthesisLag;
-        float w = lag * windowStep;
-        for (int32_t j = 0; j < length; ++j) {
-            const float x = (static_cast<float>(j) + lag) * ratioHistory[(first + j) & inputMask];
-            const int32_t at = (base + j) & outputMask;
-            if (x < frameEnd) {
-                // Linear interpolation at x, 0 <= x < N; element N of a frame is 0.
-                const int32_t k = static_cast<int32_t>(x);
-                const float f = x - static_cast<float>(k);
-                const int32_t m = std::min(static_cast<int32_t>(w), n); // element N of a window is 0
-                const float lowWindow = analysisWindow[m], highWindow = synthesisWindow[m];
-                for (int32_t ch = 0; ch < channels; ++ch) {
-                    const float* low = lows[ch];
-                    const float* high = highs[ch];
-                    const float lowPart = (low[k] + (low[k + 1] - low[k]) * f) * lowWindow;
-                    const float highPart = (high[k] + (high[k + 1] - high[k]) * f) * highWindow;
-                    float& sample = rings[ch][at];
-                    sample = (j < overlap ? sample + lowPart : lowPart) + highPart;
-                }
-            } else if (j >= overlap) {
-                for (int32_t ch = 0; ch < channels; ++ch) rings[ch][at] = 0.0f;
-            }
-            w += windowStep;
+        CompressedFrames frames{};
+        frames.ratios = ratioHistory;
+        frames.ratioMask = inputMask;
+        frames.first = inputPos - length;
+        frames.lowWindow = analysisWindow;
+        frames.highWindow = synthesisWindow;
+        frames.n = n;
+        frames.ringMask = outputMask;
+        frames.base = base;
+        frames.lag = synthesisLag;
+        frames.windowStep = frameEnd / static_cast<float>(length);
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            frames.rings[ch] = rings[ch];
+            frames.lows[ch] = lows[ch];
+            frames.highs[ch] = highs[ch];
+        }
+        float w = frames.lag * frames.windowStep;
+        const int32_t added = std::min(overlap, length);
+        if (channels == 2) {
+            compressFrames<2, true>(frames, 0, added, w);
+            compressFrames<2, false>(frames, added, length, w);
+        } else {
+            compressFrames<1, true>(frames, 0, added, w);
+            compressFrames<1, false>(frames, added, length, w);
         }
     } else {
         // Pitching down the frame is written back unchanged (L = N).

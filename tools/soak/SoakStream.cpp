@@ -9,10 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <time.h>
 
 namespace {
 
 constexpr int kSectionBlocks = 256; // input sections alternate every this many blocks
+
+double threadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
 
 // Reorders `values`.
 double percentile(std::vector<float>& values, double fraction) {
@@ -128,6 +135,7 @@ SoakFigures SoakStream::run(double rate, double seconds) {
     const long blocks = static_cast<long>(seconds * rate / blockSize);
     // All bookkeeping is allocated here, so the memory figures show the plug-in's.
     std::vector<float> times(static_cast<size_t>(blocks));
+    std::vector<float> cpuTimes(static_cast<size_t>(blocks));
     std::vector<uint8_t> tags(static_cast<size_t>(blocks)); // notes held, and bit 4 for silent input
     std::vector<float> group;
     group.reserve(static_cast<size_t>(blocks));
@@ -147,9 +155,11 @@ SoakFigures SoakStream::run(double rate, double seconds) {
         bool silent = false;
         fillInput(b, silent);
         context.silent = silent;
+        const double cpuBefore = threadMicroseconds();
         const auto before = std::chrono::steady_clock::now();
         plugin.processReplacing(inputs, outputs, blockSize);
         const auto after = std::chrono::steady_clock::now();
+        cpuTimes[static_cast<size_t>(b)] = static_cast<float>(threadMicroseconds() - cpuBefore);
         const float us = std::chrono::duration<float, std::micro>(after - before).count();
         times[static_cast<size_t>(b)] = us;
         tags[static_cast<size_t>(b)] = static_cast<uint8_t>(context.heldNotes | (silent ? 16 : 0));
@@ -207,6 +217,9 @@ SoakFigures SoakStream::run(double rate, double seconds) {
                 group.push_back(times[b]);
         return percentile(group, 0.5);
     };
+    figures.worstBlockCpuUs = *std::max_element(cpuTimes.begin(), cpuTimes.end());
+    figures.medianBlockCpuUs = percentile(cpuTimes, 0.5);
+    figures.p999BlockCpuUs = percentile(cpuTimes, 0.999);
     figures.medianBlockUs = percentile(times, 0.5);
     figures.p999BlockUs = percentile(times, 0.999);
     figures.medianSilentBlockUs = medianOf([](uint8_t tag) { return (tag & 16) != 0; });

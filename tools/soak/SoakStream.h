@@ -35,6 +35,9 @@ struct SoakFigures {
     double medianBlockUs = 0.0;
     double p999BlockUs = 0.0; // 99.9th percentile
     double worstBlockUs = 0.0;
+    // The same from the thread's own CPU time, which leaves out the time a
+    // shared machine gives to other work in the middle of a block.
+    double medianBlockCpuUs = 0.0, p999BlockCpuUs = 0.0, worstBlockCpuUs = 0.0;
     long worstBlockIndex = 0;
     double medianSilentBlockUs = 0.0; // blocks whose input was silent
     double medianLoudBlockUs = 0.0;

@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
         const double blockUs = 1e6 * blockSize / f.sampleRate;
         std::printf("  block duration %.1f us: median %.3f, 99.9%% %.3f, worst %.3f of it\n", blockUs,
                     f.medianBlockUs / blockUs, f.p999BlockUs / blockUs, f.worstBlockUs / blockUs);
+        std::printf("  thread CPU time per block: median %.1f us, 99.9%% %.1f us, worst %.1f us (%.3f of the duration)\n",
+                    f.medianBlockCpuUs, f.p999BlockCpuUs, f.worstBlockCpuUs, f.worstBlockCpuUs / blockUs);
         std::printf("  median block time: silent input %.1f us, loud input %.1f us\n", f.medianSilentBlockUs,
                     f.medianLoudBlockUs);
         std::printf("  median block time by notes held:");
