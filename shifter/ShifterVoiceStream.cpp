@@ -4,6 +4,7 @@
 // Audio thread only; nothing here allocates.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/SimdFloat4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ struct CompressedFrames {
 // otherwise) and the high band's after it. w is the window position,
 // carried from one range to the next.
 template <int C, bool Add>
-void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+void compressFramesOneByOne(const CompressedFrames& f, int32_t from, int32_t to, float& w)
 {
     const float frameEnd = static_cast<float>(f.n);
     float position = w;
@@ -79,6 +80,75 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
     }
     w = position;
 }
+
+#if SONDREL_SIMD_SSE
+// The same, four frame positions at a time: every lane does the operations
+// of one position in the same order, so the sums are those of the loop
+// above. The window positions still advance one addition after the other.
+template <int C, bool Add>
+void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+{
+    const __m128 frameEnd = _mm_set1_ps(static_cast<float>(f.n));
+    const __m128 lag = _mm_set1_ps(f.lag);
+    float position = w;
+    int32_t j = from;
+    for (; j + 4 <= to; j += 4) {
+        alignas(16) float ratio[4], lowWindow[4], highWindow[4];
+        for (int i = 0; i < 4; ++i) {
+            ratio[i] = f.ratios[(f.first + j + i) & f.ratioMask];
+            const int32_t m = std::min(static_cast<int32_t>(position), f.n); // element N of a window is 0
+            lowWindow[i] = f.lowWindow[m];
+            highWindow[i] = f.highWindow[m];
+            position += f.windowStep;
+        }
+        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), lag),
+                                    _mm_load_ps(ratio));
+        const __m128 inside = _mm_cmplt_ps(x, frameEnd);
+        const __m128 xInside = _mm_and_ps(x, inside); // positions beyond the frame read element 0, unused
+        const __m128i whole = _mm_cvttps_epi32(xInside);
+        const __m128 fraction = _mm_sub_ps(xInside, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
+        const __m128 lw = _mm_load_ps(lowWindow), hw = _mm_load_ps(highWindow);
+        const int32_t at = (f.base + j) & f.ringMask;
+        const bool contiguous = at + 3 <= f.ringMask;
+        for (int ch = 0; ch < C; ++ch) {
+            const float* low = f.lows[ch];
+            const float* high = f.highs[ch];
+            const __m128 a = _mm_setr_ps(low[k[0]], low[k[1]], low[k[2]], low[k[3]]);
+            const __m128 b = _mm_setr_ps(low[k[0] + 1], low[k[1] + 1], low[k[2] + 1], low[k[3] + 1]);
+            const __m128 c = _mm_setr_ps(high[k[0]], high[k[1]], high[k[2]], high[k[3]]);
+            const __m128 d = _mm_setr_ps(high[k[0] + 1], high[k[1] + 1], high[k[2] + 1], high[k[3] + 1]);
+            const __m128 lowPart = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), lw);
+            const __m128 highPart = _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fraction)), hw);
+            float* ring = f.rings[ch];
+            alignas(16) float old[4];
+            if (contiguous) _mm_store_ps(old, _mm_loadu_ps(ring + at));
+            else
+                for (int i = 0; i < 4; ++i) old[i] = ring[(at + i) & f.ringMask];
+            const __m128 before = _mm_load_ps(old);
+            const __m128 sample = _mm_add_ps(Add ? _mm_add_ps(before, lowPart) : lowPart, highPart);
+            // Outside the frame: an added position keeps what it held, a stored one becomes 0.
+            const __m128 kept = Add ? before : _mm_setzero_ps();
+            const __m128 result = _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
+            if (contiguous) _mm_storeu_ps(ring + at, result);
+            else {
+                alignas(16) float out[4];
+                _mm_store_ps(out, result);
+                for (int i = 0; i < 4; ++i) ring[(at + i) & f.ringMask] = out[i];
+            }
+        }
+    }
+    w = position;
+    compressFramesOneByOne<C, Add>(f, j, to, w);
+}
+#else
+template <int C, bool Add>
+void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+{
+    compressFramesOneByOne<C, Add>(f, from, to, w);
+}
+#endif
 
 } // namespace
 
