@@ -90,13 +90,16 @@ struct ShifterVoice {
     float* onsetThreshold = nullptr; // H: growth threshold per bin
     float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin
     float peakSplitBin = 0.0f;       // B of the onset spreading (integral value)
-    Fht* fht = nullptr;              // transform of size N (owned)
+    Fht* fht = nullptr;              // transform of size N (owned unless sharedTables)
     int32_t channels = 2;            // channels processed by the last call
     float rateScale = 1.0f;          // sample rate / reference rate of its range
+    float tableRate = 0.0f;          // the sample rate (Hz) the per-bin tables are built for
 
     // Set-up thread. N a power of two, rateScale as the bank computes it;
-    // sampleRate (Hz) sets the per-bin tables.
-    ShifterVoice(int32_t fftSize, float rateScale, float sampleRate);
+    // sampleRate (Hz) sets the per-bin tables. With tablesFrom (a ready voice
+    // of the same N and rate, which must outlive this one) the voice reads
+    // that voice's transform and read-only tables instead of building its own.
+    ShifterVoice(int32_t fftSize, float rateScale, float sampleRate, const ShifterVoice* tablesFrom = nullptr);
     ~ShifterVoice();
     ShifterVoice(const ShifterVoice&) = delete;
     ShifterVoice& operator=(const ShifterVoice&) = delete;
@@ -148,7 +151,11 @@ struct ShifterVoice {
     void buildEnvelopeCoefficients();
     void buildWindows();
 
+    bool sharedTables = false; // the transform and the read-only tables belong to another voice
+
 private:
     bool allocateArrays();
     void releaseArrays();
+    bool allocateTables();
+    void releaseTables();
 };

@@ -35,7 +35,7 @@ void clear(T* p, int32_t count)
 
 } // namespace
 
-ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate)
+ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate, const ShifterVoice* tablesFrom)
 {
     fftSize = n;
     rateScale = scale;
@@ -45,8 +45,27 @@ ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate)
     outputMask = 2 * n - 1;
     halfSize = n / 2;
 
-    fht = new (std::nothrow) Fht;
-    if (!fht || !fht->init(n) || !allocateArrays()) return; // stays not ready; the bank drops it
+    // The tables of a voice built for the same size and rate are the same:
+    // borrowed from such a voice, they are neither built nor freed here.
+    tableRate = sampleRate;
+    sharedTables = tablesFrom && tablesFrom->ready && tablesFrom->fftSize == n && tablesFrom->rateScale == scale &&
+                   tablesFrom->tableRate == sampleRate;
+    if (sharedTables) {
+        fht = tablesFrom->fht;
+        analysisWindow = tablesFrom->analysisWindow;
+        synthesisWindow = tablesFrom->synthesisWindow;
+        onsetThreshold = tablesFrom->onsetThreshold;
+        bandTaper = tablesFrom->bandTaper;
+        envelopeCoeff = tablesFrom->envelopeCoeff;
+        envelopeLaneCoeff = tablesFrom->envelopeLaneCoeff;
+        envelopeForwardProduct = tablesFrom->envelopeForwardProduct;
+        envelopeBackwardProduct = tablesFrom->envelopeBackwardProduct;
+        peakSplitBin = tablesFrom->peakSplitBin;
+    } else {
+        fht = new (std::nothrow) Fht;
+        if (!fht || !fht->init(n) || !allocateTables()) return; // stays not ready; the bank drops it
+    }
+    if (!allocateArrays()) return;
 
     currentRatio = targetRatio = 1.0f;
     reset();
@@ -65,17 +84,22 @@ ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate)
     frameGain = static_cast<float>((1.0L / n) * 0.26L);
     formantRatio = appliedFormantRatio = 1.0f;
 
-    buildOnsetTable(sampleRate);
-    buildBandTaper(sampleRate);
-    buildEnvelopeCoefficients();
-    buildWindows();
+    if (!sharedTables) {
+        buildOnsetTable(sampleRate);
+        buildBandTaper(sampleRate);
+        buildEnvelopeCoefficients();
+        buildWindows();
+    }
     ready = true;
 }
 
 ShifterVoice::~ShifterVoice()
 {
     releaseArrays();
-    delete fht;
+    if (!sharedTables) {
+        releaseTables();
+        delete fht;
+    }
 }
 
 bool ShifterVoice::allocateArrays()
@@ -91,18 +115,10 @@ bool ShifterVoice::allocateArrays()
         else ok = false;
     };
     take(ratioHistory, n);
-    take(analysisWindow, n + 1);
-    take(synthesisWindow, n + 1);
-    take(onsetThreshold, h);
-    take(bandTaper, h);
-    take(envelopeCoeff, h);
     take(prevMagnitudeSum, h);
     take(onsetAge, h);
     take(growth, h + 1);
     take(secondEnvelope, h + 1);
-    take(envelopeLaneCoeff, h);
-    take(envelopeForwardProduct, h);
-    take(envelopeBackwardProduct, h);
     for (int ch = 0; ch < 2; ++ch) {
         take(envelopeWork[ch], h);
         take(inputRing[ch], n);
@@ -118,11 +134,40 @@ bool ShifterVoice::allocateArrays()
     return ok;
 }
 
+// The read-only tables (windows, per-bin tables), zeroed like the rest.
+bool ShifterVoice::allocateTables()
+{
+    const int32_t n = fftSize, h = halfSize;
+    bool ok = true;
+    auto take = [&ok](float*& p, int32_t count) {
+        p = alignedArray<float>(static_cast<std::size_t>(count));
+        if (p) clear(p, count);
+        else ok = false;
+    };
+    take(analysisWindow, n + 1);
+    take(synthesisWindow, n + 1);
+    take(onsetThreshold, h);
+    take(bandTaper, h);
+    take(envelopeCoeff, h);
+    take(envelopeLaneCoeff, h);
+    take(envelopeForwardProduct, h);
+    take(envelopeBackwardProduct, h);
+    return ok;
+}
+
+void ShifterVoice::releaseTables()
+{
+    float** tables[] = {&analysisWindow,    &synthesisWindow,        &onsetThreshold,         &bandTaper,
+                        &envelopeCoeff,     &envelopeLaneCoeff,      &envelopeForwardProduct, &envelopeBackwardProduct};
+    for (float** p : tables) {
+        alignedFree(*p);
+        *p = nullptr;
+    }
+}
+
 void ShifterVoice::releaseArrays()
 {
-    float** floats[] = {&ratioHistory, &analysisWindow, &synthesisWindow, &onsetThreshold,
-                        &bandTaper,    &envelopeCoeff,  &prevMagnitudeSum, &growth, &secondEnvelope,
-                        &envelopeLaneCoeff, &envelopeForwardProduct, &envelopeBackwardProduct};
+    float** floats[] = {&ratioHistory, &prevMagnitudeSum, &growth, &secondEnvelope};
     for (float** p : floats) {
         alignedFree(*p);
         *p = nullptr;
