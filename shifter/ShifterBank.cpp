@@ -47,15 +47,19 @@ ShifterBank::ShifterBank()
 
 ShifterBank::~ShifterBank()
 {
-    for (ShifterVoice*& voice : voiceSlots) {
-        delete voice;
-        voice = nullptr;
-    }
+    // Voices that read another's tables go before the one that holds them.
+    for (bool holders : {false, true})
+        for (ShifterVoice*& voice : voiceSlots)
+            if (voice && voice->sharedTables != holders) {
+                delete voice;
+                voice = nullptr;
+            }
 }
 
 void ShifterBank::setSampleRate(float sr)
 {
     ready = false;
+    setupRate = 0.0f;
     int32_t n;
     float scale; // sr over the reference rate of its range
     if (sr <= 48000.0f) {
@@ -71,18 +75,30 @@ void ShifterBank::setSampleRate(float sr)
 
     fftSize = n;
 
-    // A voice that cannot get its memory is dropped; its slot stays empty and
-    // contributes silence.
+    // The old voices go first: some of them read the tables of another.
     for (ShifterVoice*& slot : voiceSlots) {
         delete slot;
         slot = nullptr;
-        ShifterVoice* voice = new (std::nothrow) ShifterVoice(n, scale, sr);
+    }
+    // A voice that cannot get its memory is dropped; its slot stays empty and
+    // contributes silence. The first voice built holds the transform and the
+    // read-only tables; the others read them. Each voice starts its steps an
+    // eighth of a hop after the one before, so that voices running at the
+    // same ratio do not all step in the same frame.
+    const ShifterVoice* tables = nullptr;
+    for (int v = 0; v < kBankVoices; ++v) {
+        ShifterVoice* voice = new (std::nothrow) ShifterVoice(n, scale, sr, tables);
         if (voice && !voice->ready) {
             delete voice;
             voice = nullptr;
         }
-        slot = voice;
+        if (voice) {
+            if (!tables) tables = voice;
+            voice->staggerSteps(v, kBankVoices);
+        }
+        voiceSlots[v] = voice;
     }
+    setupRate = sr;
     ready = true;
 }
 

@@ -52,6 +52,7 @@ struct ShifterBank {
     float lastFormantSemitones[kBankVoices] = {};
     bool ready = false;
     bool voiceZeroRan = false;                    // voice 0 was processed in the previous frame
+    float setupRate = 0.0f;                       // the rate the voices were built for; 0 while not ready
 
     ShifterBank();
     ~ShifterBank();

@@ -96,6 +96,28 @@ TEST(VoiceStreaming, RatioOneAfterOtherRatiosDelaysByExactlyTheFrameSize)
     EXPECT_LT(10.0 * std::log10(residual / energy), -30.0);
 }
 
+// Steps staggered by a bank slot keep the latency: analysis and synthesis
+// still fall on the same call.
+TEST(VoiceStreaming, StaggeredStepsKeepTheLatency)
+{
+    for (int slot : {1, 5, 7}) {
+        const uint32_t seed = 600 + static_cast<uint32_t>(slot);
+        SCOPED_TRACE(testing::Message() << "slot " << slot << ", noise seed " << seed);
+        auto voice = fixture::makeVoice(44100.0f);
+        voice->staggerSteps(slot, 8);
+        const std::size_t n = static_cast<std::size_t>(voice->fftSize);
+        const auto x = testsignal::whiteNoise(6 * n, seed);
+        const auto y = fixture::stream(*voice, x, 1.0f);
+        double residual = 0.0, energy = 0.0;
+        for (std::size_t t = 3 * n; t < x.size(); ++t) {
+            const double e = y[t] - kRatioOneGain * x[t - n];
+            residual += e * e;
+            energy += kRatioOneGain * kRatioOneGain * x[t - n] * x[t - n];
+        }
+        EXPECT_LT(10.0 * std::log10(residual / energy), -30.0);
+    }
+}
+
 struct ToneCase {
     float ratio;
     double expectedFrequency; // cycles per sample
