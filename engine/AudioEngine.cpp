@@ -37,12 +37,17 @@ void AudioEngine::prepare(int32_t programIndex, float rate) {
     FloatModeGuard floatMode;
     currentProgram = programIndex;
     sampleRate = rate;
-    bank->setSampleRate(rate);
-    // Without both dry delays the output cannot keep the latency: stay silent.
-    bool held = true;
-    for (DelayLine& line : dryDelay)
-        held = line.resize(bank->fftSize) && held;
-    dryDelaysHeld = held;
+    // Loading a program at the rate the bank is built for keeps the voices,
+    // their tables and the dry delay lines: nothing is allocated, and the dry
+    // signal runs on through the load (resetVoices clears the voices' state).
+    if (!bank->ready || bank->setupRate != rate || !dryDelaysHeld) {
+        bank->setSampleRate(rate);
+        // Without both dry delays the output cannot keep the latency: stay silent.
+        bool held = true;
+        for (DelayLine& line : dryDelay)
+            held = line.resize(bank->fftSize) && held;
+        dryDelaysHeld = held;
+    }
     reapplyAll.store(1, relaxed);
     applyChangedParameters();
     reapplyAll.store(0, relaxed);
@@ -140,11 +145,12 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         float wet[2] = {0.0f, 0.0f};
         bank->processFrame(control, in, wet, outputCount);
 
-        for (int ch = 0; ch < outputCount; ++ch) {
-            DelayLine& dry = dryDelay[ch];
-            dry.step(in[ch]);
-            outputs[ch][t] = (1.0f - mix) * dry.output + mix * wet[ch];
-        }
+        // Both dry lines run whatever the outputs: a channel that rejoins
+        // finds its own recent input there, not what it held when it left.
+        for (int ch = 0; ch < 2; ++ch)
+            dryDelay[ch].step(in[ch]);
+        for (int ch = 0; ch < outputCount; ++ch)
+            outputs[ch][t] = (1.0f - mix) * dryDelay[ch].output + mix * wet[ch];
     }
 
     rebuildGuard.leaveProcessing();

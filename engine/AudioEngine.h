@@ -110,7 +110,9 @@ struct AudioEngine {
     AudioEngine& operator=(const AudioEngine&) = delete;
 
     // UI thread. Makes sampleRate this engine's rate, rebuilds the bank for it
-    // and applies every parameter.
+    // when it differs from the rate the bank is built for (a program load at
+    // the same rate allocates nothing and the dry delay lines run on) and
+    // applies every parameter.
     void prepare(int32_t programIndex, float sampleRate);
 
     // Audio thread. inputCount and outputCount are 1 or 2.

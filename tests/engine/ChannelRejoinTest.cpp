@@ -21,24 +21,28 @@ std::vector<float> noise(std::size_t count, uint32_t seed) {
 }
 
 TEST(ChannelRejoin, StereoThenMonoThenStereoWithSilentInputIsSilent) {
-    for (float mix : {1.0f}) {
+    for (float mix : {1.0f, 0.5f}) {
         SCOPED_TRACE(testing::Message() << "mix " << mix << ", noise seeds 31 and 32");
         auto engine = engineTest::preparedEngine(44100.0f);
         engine->storeParameter(parameterIndex::mix, mix);
         const int n = engine->bank->fftSize;
         const std::size_t loud = static_cast<std::size_t>(4 * n);
         engineTest::runBlock(*engine, {noise(loud, 31), noise(loud, 32)}, 2);
-        for (int block = 0; block < 4; ++block) // one output channel for a while
-            engineTest::runBlock(*engine, {noise(256, 33 + block), noise(256, 40 + block)}, 1);
+        // One output channel, with silence coming in, for longer than the
+        // latency: nothing of the loud stretch is left for a channel that
+        // kept running.
+        const std::vector<float> quiet(256, 0.0f);
+        for (int block = 0; block < 3 * n / 2 / 256; ++block)
+            engineTest::runBlock(*engine, {quiet}, 1);
         const std::vector<float> silence(static_cast<std::size_t>(3 * n), 0.0f);
         const auto out = engineTest::runBlock(*engine, {silence, silence}, 2);
         float rightPeak = 0.0f;
         for (float v : out[1])
             rightPeak = std::max(rightPeak, std::fabs(v));
         EXPECT_EQ(rightPeak, 0.0f);
-        // The left channel ran throughout: the frames that hold its last
-        // input still come out (up to 2N later), then silence.
-        for (std::size_t t = static_cast<std::size_t>(2 * n) + 256; t < out[0].size(); ++t)
+        // The left channel ran throughout: the last frames that held loud
+        // input come out up to 2N after it, then silence.
+        for (std::size_t t = static_cast<std::size_t>(n / 2); t < out[0].size(); ++t)
             ASSERT_EQ(out[0][t], 0.0f) << t;
     }
 }
