@@ -5,6 +5,7 @@
 #include "shifter/ShifterBank.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "shifter/ShifterVoice.h"

@@ -17,8 +17,8 @@ TEST(BankSteps, EightVoicesAtOneRatioSpreadTheirStepsOverTheHop)
         SCOPED_TRACE(testing::Message() << "rate " << rate << ", noise seed 3");
         fixture::Bank b(rate);
         b.constantMode(false);
-        b.engine.voiceCount = kBankVoices;
-        for (MidiVoice& v : b.engine.voices) {
+        b.control.voiceCount = kBankVoices;
+        for (BankVoiceControl& v : b.control.voices) {
             v.gain = 1.0f;
             v.semitoneOffset = 0.0f;
         }

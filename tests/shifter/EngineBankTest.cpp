@@ -183,8 +183,9 @@ TEST(EngineBank, NoDryDelayBuffersKeepTheEngineSilent)
     AudioEngine engine;
     prepareAtRest(engine);
     engine.storeParameter(kMixParameter, 0.0f);
+    // A set-up for another rate allocates (one at the same rate keeps what it has).
     allocationCounter::failAfter(0);
-    engine.prepare(0, 44100.0f);
+    engine.prepare(0, 48000.0f);
     allocationCounter::failNone();
     EXPECT_FALSE(engine.dryDelaysHeld);
     SCOPED_TRACE("noise seed 560");
