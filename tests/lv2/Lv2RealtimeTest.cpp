@@ -36,12 +36,13 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
     }
     EXPECT_EQ(seen, 0);
 
-    // The count reaches into the module: a state restore rebuilds the shifter there.
+    // A state restore at the rate the shifter is built for reloads the
+    // program without rebuilding the shifter: nothing is allocated there either.
     std::vector<SavedProperty> saved;
     ASSERT_EQ(lv2.save(saved), LV2_STATE_SUCCESS);
     const long before = allocationCount::onThisThread();
     ASSERT_EQ(lv2.restore(saved), LV2_STATE_SUCCESS);
-    EXPECT_GT(allocationCount::onThisThread(), before);
+    EXPECT_EQ(allocationCount::onThisThread(), before);
 }
 
 } // namespace
