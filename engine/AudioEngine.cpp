@@ -48,9 +48,7 @@ void AudioEngine::prepare(int32_t programIndex, float rate) {
             held = line.resize(bank->fftSize) && held;
         dryDelaysHeld = held;
     }
-    reapplyAll.store(1, relaxed);
-    applyChangedParameters();
-    reapplyAll.store(0, relaxed);
+    applyChangedParameters(true);
 }
 
 void AudioEngine::resetVoices() {
@@ -95,11 +93,11 @@ void AudioEngine::processBlock(const float* const* inputs, float* const* outputs
         return;
     }
 
-    applyChangedParameters();
-    if (reapplyAll.load(relaxed) != 0) {
-        reapplyAll.store(0, relaxed);
+    // Taken and cleared in one step, like the changed flags.
+    const bool all = reapplyAll.exchange(0, relaxed) != 0;
+    applyChangedParameters(all);
+    if (all)
         parkWheels();
-    }
     if (outputCount == 0)
         frames = 0; // no output buffer: nothing to run the frames for
 

@@ -126,8 +126,11 @@ struct AudioEngine {
     void storeParameter(int index, float value);
     float readParameter(int index) const;
 
-    // Wheel dynamics: applied at block start and by prepare.
+    // Wheel dynamics: applied at block start and by prepare. Every changed
+    // parameter (every one with `all`) is applied; the no-argument form
+    // takes `all` from reapplyAll without clearing it.
     void applyChangedParameters();
+    void applyChangedParameters(bool all);
     void applyParameter(int index);
     void parkWheels();
     void stepPitchWheel();   // one sample

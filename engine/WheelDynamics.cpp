@@ -67,13 +67,15 @@ void stepWheel(Wheel w, float aim, bool physics) {
 
 } // namespace
 
-void AudioEngine::applyChangedParameters() {
-    const bool all = reapplyAll.load(relaxed) != 0;
+void AudioEngine::applyChangedParameters() { applyChangedParameters(reapplyAll.load(relaxed) != 0); }
+
+void AudioEngine::applyChangedParameters(bool all) {
     for (int i = 0; i < kParameterCount; ++i) {
-        if (all || parameterChanged[i].load(std::memory_order_acquire) != 0) {
-            parameterChanged[i].store(0, relaxed);
+        // Read and clear in one step: a store that lands after this keeps its
+        // flag for the next block, where a separate clear would wipe it.
+        const bool changed = parameterChanged[i].exchange(0, std::memory_order_acquire) != 0;
+        if (changed || all)
             applyParameter(i);
-        }
     }
 }
 

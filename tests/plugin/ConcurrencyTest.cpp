@@ -104,4 +104,56 @@ TEST(PluginConcurrency, ChunksProgramsAndRatesWhileAudioRuns) {
     EXPECT_GT(blocks.load(), 100) << "seed " << seed;
 }
 
+// A host thread stores bursts of automation while the audio thread runs
+// one-frame blocks. The last value of every burst must be the one in force at
+// the next block: a store must never be lost between reading a changed flag
+// and clearing it. Mix is read back exactly from the output: in eight-voice
+// mode with no notes the wet signal is silent, so a constant input of 1
+// comes out as 1 - mix.
+TEST(PluginConcurrency, AStoredValueIsAlwaysAppliedUnderAHammeringThread) {
+    PluginUnderTest plugin;
+    plugin.instance->setParameter(11, 0.0f); // eight-voice mode, no notes
+    plugin.instance->setParameter(1, 0.0f);
+    std::vector<float> in(1, 1.0f), outL(1), outR(1);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    auto block = [&](int frames = 1) { plugin.instance->processReplacing(inputs, outputs, frames); };
+    for (int t = 0; t < 2 * 8192; ++t) // fill the dry delay with the constant input
+        block();
+
+    const int rounds = 100000;
+    const unsigned seed = 1313u;
+    std::vector<float> last(rounds);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    for (float& v : last)
+        v = share(random);
+
+    std::atomic<int> started{-1}, finished{-1};
+    std::thread host([&] {
+        for (int r = 0; r < rounds; ++r) {
+            while (started.load(std::memory_order_acquire) < r)
+                std::this_thread::yield();
+            for (int k = 0; k < 4; ++k)
+                plugin.instance->setParameter(1, static_cast<float>(k) / 4.0f);
+            plugin.instance->setParameter(1, last[r]);
+            finished.store(r, std::memory_order_release);
+        }
+    });
+    int lost = 0, firstLost = -1;
+    for (int r = 0; r < rounds; ++r) {
+        started.store(r, std::memory_order_release);
+        while (finished.load(std::memory_order_acquire) < r)
+            block(0); // empty blocks apply the changes, racing the burst
+        block();     // the first block after the burst has ended
+        if (outL[0] != 1.0f - last[r]) {
+            ++lost;
+            if (firstLost < 0)
+                firstLost = r;
+        }
+    }
+    host.join();
+    EXPECT_EQ(lost, 0) << "rounds whose last stored value was not applied, first " << firstLost << ", seed " << seed;
+}
+
 } // namespace
