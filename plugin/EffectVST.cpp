@@ -71,6 +71,7 @@ void EffectVST::setSampleRate(float rate) {
 void EffectVST::setBlockSize(int32_t frames) { blockSize = frames; } // nothing depends on it
 
 void EffectVST::resume() {
+    const int32_t reportedLatency = getAeffect()->initialDelay;
     bool rebuilt = false;
     {
         RebuildScope scope(engine->rebuildGuard);
@@ -82,6 +83,10 @@ void EffectVST::resume() {
         setInitialDelay(latency());
         engine->resetVoices();
     }
+    // Hosts that compensate for latency read it again only when told that
+    // the i/o shape changed (a new rate can double or halve it).
+    if (latency() != reportedLatency && hostCallback)
+        ioChanged();
     if (rebuilt && hostCallback)
         updateDisplay();
     wantEvents(1);

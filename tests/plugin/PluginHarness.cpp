@@ -20,10 +20,10 @@ PluginLibrary& builtPlugin() {
     return *library;
 }
 
-intptr_t RecordingHost::answer(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
+intptr_t RecordingHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        recorded.push_back({opcode, index, value, opt});
+        recorded.push_back({opcode, index, value, opt, effect ? effect->initialDelay : -1});
     }
     switch (opcode) {
     case audioMasterVersion:

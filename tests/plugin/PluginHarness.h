@@ -20,6 +20,7 @@ struct HostCall {
     int32_t index;
     intptr_t value;
     float opt;
+    int32_t initialDelay; // the record's latency when the call came; -1 without a record
 };
 
 // Answers like a plain host (version 2400, 1 to updateDisplay/ioChanged) and

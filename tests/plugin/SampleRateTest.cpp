@@ -137,6 +137,33 @@ TEST(PluginSampleRate, LatencyFollowsTheRateAtResume) {
     }
 }
 
+// A resume that changes the latency tells the host (audioMasterIOChanged)
+// with the new latency already in the record, as hosts that compensate for
+// it expect; a resume that keeps the latency says nothing.
+TEST(PluginSampleRate, ResumeAnnouncesAChangedLatency) {
+    struct Case {
+        float rate;
+        int32_t latency;
+        bool announced;
+    } cases[] = {{44100.0f, 2048, false}, {48000.0f, 2048, false}, {88200.0f, 4096, true},
+                 {96000.0f, 4096, false}, {88200.0f, 4096, false}, {192000.0f, 8192, true},
+                 {44100.0f, 2048, true},  {0.0f, 2048, false},     {96000.0f, 4096, true}};
+    PluginUnderTest plugin;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz");
+        plugin.host.clear();
+        plugin.resumeAt(c.rate);
+        std::vector<HostCall> told;
+        for (const HostCall& call : plugin.host.calls())
+            if (call.opcode == audioMasterIOChanged)
+                told.push_back(call);
+        ASSERT_EQ(told.size(), c.announced ? 1u : 0u);
+        if (c.announced)
+            EXPECT_EQ(told[0].initialDelay, c.latency) << "the host reads the new latency when told";
+        EXPECT_EQ(plugin.effect()->initialDelay, c.latency);
+    }
+}
+
 TEST(PluginSampleRate, ReportedLatencyIsTheDryPathDelay) {
     for (float rate : {44100.0f, 96000.0f}) {
         PluginUnderTest plugin;
