@@ -174,12 +174,21 @@ bool EffectVST::getProgramNameIndexed(int32_t, int32_t index, char* text) {
 }
 
 int32_t EffectVST::getChunk(void** data, bool isPreset) {
-    // The host reads the engine's own storage; nothing is copied.
+    // The host copies the chunk after this call returns, while the audio
+    // thread may go on storing values (MIDI notes, pitch bend): it gets a
+    // snapshot taken now, each value read whole, kept until the next call.
+    uint8_t* image = chunkSnapshot;
+    std::memcpy(image, &engine->reservedWord, sizeof engine->reservedWord);
+    for (int i = 0; i < kParameterCount; ++i) {
+        const float v = engine->program.loadValue(i);
+        std::memcpy(image + 4 + 4 * i, &v, sizeof v);
+    }
+    std::memcpy(image + 4 + 4 * kParameterCount, engine->program.name, kProgramNameSize);
     if (isPreset) {
-        *data = &engine->program;
+        *data = image + 4;
         return kProgramChunkSize;
     }
-    *data = &engine->reservedWord;
+    *data = image;
     return kBankChunkSize;
 }
 

@@ -19,6 +19,7 @@
 
 #include "engine/AudioEngine.h"
 #include "plugin/MidiInput.h"
+#include "plugin/ProgramChunks.h"
 #include "vst/AudioEffectX.h"
 
 class EffectEditor;
@@ -80,4 +81,8 @@ private:
     static constexpr int kPendingMidiCapacity = 256;
     MidiCommand pendingMidi[kPendingMidiCapacity];
     int pendingMidiCount = 0;
+
+    // What the last getChunk handed out: the reserved word, then the program
+    // image. User-interface thread only.
+    alignas(4) uint8_t chunkSnapshot[kBankChunkSize] = {};
 };

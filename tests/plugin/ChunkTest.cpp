@@ -91,6 +91,36 @@ TEST(PluginChunks, BankChunkIsTheReservedWordThenTheProgram) {
     EXPECT_EQ(other.instance->getParameter(1), 0.375f);
 }
 
+// The host copies a chunk after getChunk returns, while automation, MIDI and
+// audio go on: what it copies is the state at the call, and it stays so until
+// the next call.
+TEST(PluginChunks, AChunkHoldsTheStateAtTheCallUntilTheNextCall) {
+    for (bool isPreset : {true, false}) {
+        SCOPED_TRACE(isPreset ? "program chunk" : "bank chunk");
+        PluginUnderTest plugin;
+        plugin.instance->setParameter(0, 0.25f);
+        void* data = nullptr;
+        const intptr_t size = plugin.dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const std::vector<uint8_t> atTheCall(bytes, bytes + size);
+
+        plugin.instance->setParameter(0, 0.75f);
+        plugin.sendMidi({{0x90, 72, 100}}); // in constant mode a note stores Key Const
+        plugin.process(1024);
+        plugin.dispatch(effSetProgramName, 0, 0, const_cast<char*>("Later"));
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), atTheCall);
+
+        const std::vector<uint8_t> next = chunk(plugin, isPreset);
+        const size_t program = isPreset ? 0 : 4;
+        float wheel = 0.0f, keyConst = 0.0f;
+        std::memcpy(&wheel, &next[program], 4);
+        std::memcpy(&keyConst, &next[program + 4 * 9], 4);
+        EXPECT_EQ(wheel, 0.75f);
+        EXPECT_EQ(keyConst, 36.0f / 128.0f);
+        EXPECT_STREQ(reinterpret_cast<const char*>(&next[program + 80]), "Later");
+    }
+}
+
 TEST(PluginChunks, ChunkLoadAsksForADisplayRefresh) {
     PluginUnderTest plugin;
     std::vector<uint8_t> program = chunk(plugin, true);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -154,6 +155,65 @@ TEST(PluginConcurrency, AStoredValueIsAlwaysAppliedUnderAHammeringThread) {
     }
     host.join();
     EXPECT_EQ(lost, 0) << "rounds whose last stored value was not applied, first " << firstLost << ", seed " << seed;
+}
+
+// Chunks read while audio runs with automation from another thread, MIDI
+// notes and pitch bend: every one is accepted back and then reads back to
+// itself, byte for byte.
+TEST(PluginConcurrency, ChunksReadDuringAutomationAreAlwaysValid) {
+    PluginUnderTest plugin;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof event;
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&event);
+        for (long n = 0; !stop.load(); ++n) {
+            const uint8_t bendOrNote = n % 2 == 0 ? 0xE0 : 0x90; // pitch bend stores value 0, a note value 9
+            event.midiData[0] = bendOrNote;
+            event.midiData[1] = static_cast<uint8_t>(n % 128);
+            event.midiData[2] = static_cast<uint8_t>(1 + n % 127);
+            plugin.dispatch(effProcessEvents, 0, 0, &list);
+            plugin.process(64, 64, 0.25f);
+        }
+    });
+    const unsigned seed = 4711u;
+    std::thread automation([&] {
+        std::mt19937 random(seed);
+        const float special[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 1e-40f, 2.5f, -1.0f};
+        while (!stop.load()) {
+            const int32_t index = static_cast<int32_t>(random() % 19);
+            const float value = random() % 8 == 0 ? special[random() % 5]
+                                                  : static_cast<float>(random() % 1000) / 999.0f;
+            plugin.instance->setParameter(index, value);
+        }
+    });
+    std::vector<std::pair<bool, std::vector<uint8_t>>> read;
+    for (int i = 0; i < 100; ++i) {
+        const bool isPreset = i % 2 == 0;
+        void* data = nullptr;
+        const intptr_t size = plugin.dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        read.emplace_back(isPreset, std::vector<uint8_t>(bytes, bytes + size));
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    automation.join();
+
+    for (size_t i = 0; i < read.size(); ++i) {
+        const auto& [isPreset, bytes] = read[i];
+        SCOPED_TRACE(testing::Message() << "chunk " << i << ", seed " << seed);
+        ASSERT_EQ(bytes.size(), isPreset ? 108u : 112u);
+        std::vector<uint8_t> copy = bytes;
+        ASSERT_EQ(plugin.dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data()), 1);
+        void* data = nullptr;
+        const intptr_t size = plugin.dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+        const uint8_t* back = static_cast<const uint8_t*>(data);
+        ASSERT_EQ(std::vector<uint8_t>(back, back + size), bytes);
+    }
 }
 
 } // namespace
