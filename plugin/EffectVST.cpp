@@ -254,6 +254,46 @@ void EffectVST::applyPendingMidi() {
     engine->rebuildGuard.leaveProcessing();
 }
 
+void EffectVST::queueMidi(const MidiCommand& command) {
+    auto oldest = [this](MidiAction action) {
+        for (int i = 0; i < pendingMidiCount; ++i)
+            if (pendingMidi[i].action == action)
+                return i;
+        return -1;
+    };
+    if (command.action == MidiAction::pitchBend) {
+        // Only the last bend counts (it is a parameter value applied at block start).
+        const int bend = oldest(MidiAction::pitchBend);
+        if (bend >= 0) {
+            pendingMidi[bend] = command;
+            return;
+        }
+    }
+    if (pendingMidiCount == kPendingMidiCapacity) {
+        // Full: a note-off must never be lost, or its voice sounds on. The
+        // oldest note-on makes room (that note then never sounds). With no
+        // note-on waiting, the entries are note-offs and at most one bend,
+        // so some note has two note-offs (there are 128 notes): the earlier
+        // of them changes nothing and goes.
+        int drop = oldest(MidiAction::noteOn);
+        bool releasedLater[128] = {};
+        for (int i = pendingMidiCount - 1; drop < 0 && i >= 0; --i) {
+            if (pendingMidi[i].action != MidiAction::noteOff)
+                continue;
+            const int note = pendingMidi[i].note & 0x7F;
+            if (releasedLater[note])
+                drop = i;
+            releasedLater[note] = true;
+        }
+        if (drop < 0)
+            return; // cannot happen: see above
+        for (int i = drop + 1; i < pendingMidiCount; ++i)
+            pendingMidi[i - 1] = pendingMidi[i];
+        --pendingMidiCount;
+    }
+    pendingMidi[pendingMidiCount++] = command;
+}
+
 int32_t EffectVST::processEvents(VstEvents* events) {
     if (pendingMidiCount > 0)
         applyPendingMidi();
@@ -274,8 +314,8 @@ int32_t EffectVST::processEvents(VstEvents* events) {
             continue;
         if (entered)
             applyMidi(command);
-        else if (pendingMidiCount < kPendingMidiCapacity)
-            pendingMidi[pendingMidiCount++] = command;
+        else
+            queueMidi(command);
     }
     if (entered)
         engine->rebuildGuard.leaveProcessing();

@@ -75,9 +75,11 @@ private:
     int32_t latency() const;
     void applyMidi(const MidiCommand& command);
     void applyPendingMidi();
+    void queueMidi(const MidiCommand& command);
 
-    // MIDI that met a rebuild in progress waits here for the next block.
-    // Audio thread only.
+    // MIDI that met a rebuild in progress waits here for the next block, in
+    // order; when it is full, note-offs push out the oldest note-ons (see
+    // queueMidi). Audio thread only.
     static constexpr int kPendingMidiCapacity = 256;
     MidiCommand pendingMidi[kPendingMidiCapacity];
     int pendingMidiCount = 0;

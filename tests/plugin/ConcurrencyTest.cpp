@@ -4,7 +4,9 @@
 // block must stay finite and bounded, and nothing may crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -214,6 +216,46 @@ TEST(PluginConcurrency, ChunksReadDuringAutomationAreAlwaysValid) {
         const uint8_t* back = static_cast<const uint8_t*>(data);
         ASSERT_EQ(std::vector<uint8_t>(back, back + size), bytes);
     }
+}
+
+// Floods of MIDI while the user-interface thread rebuilds the shifter (new
+// rates at resume): each flood strikes eight keys of its own again and again,
+// more often than any queue holds, then releases them. Once the floods stop
+// and the fades have run no voice may still sound. Eight-voice mode with
+// Mix 1: the output is the voices alone, exactly 0 without them.
+TEST(PluginConcurrency, AMidiFloodDuringARebuildLeavesNoVoiceSounding) {
+    PluginUnderTest plugin;
+    plugin.instance->setParameter(11, 0.0f); // eight-voice mode
+    const int floodCount = 16;               // 16 floods of 8 keys: every note once
+    std::atomic<bool> stop{false};
+    std::thread rebuilds([&] {
+        const float rates[] = {44100.0f, 96000.0f};
+        for (int round = 0; !stop.load(); ++round)
+            plugin.resumeAt(rates[round % 2]); // each one rebuilds the shifter
+    });
+    for (int f = 0; f < floodCount; ++f) {
+        std::vector<std::vector<uint8_t>> flood;
+        for (int k = 0; k < 400; ++k)
+            flood.push_back({0x90, static_cast<uint8_t>(8 * f + k % 8), 100});
+        for (int k = 0; k < 8; ++k)
+            flood.push_back({static_cast<uint8_t>(k % 2 == 0 ? 0x80 : 0x90), static_cast<uint8_t>(8 * f + k), 0});
+        plugin.sendMidi(flood);
+        plugin.process(1024, 256, 0.25f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    stop.store(true);
+    rebuilds.join();
+
+    const int frames = 48000;
+    std::vector<float> in(frames, 0.25f), outL(frames), outR(frames);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    plugin.instance->processReplacing(inputs, outputs, frames); // the fades and the last frames
+    plugin.instance->processReplacing(inputs, outputs, frames);
+    float peak = 0.0f;
+    for (int t = 0; t < frames; ++t)
+        peak = std::max({peak, std::fabs(outL[t]), std::fabs(outR[t])});
+    EXPECT_EQ(peak, 0.0f) << "a voice still sounds after every note-off";
 }
 
 } // namespace
