@@ -12,8 +12,15 @@ bool isNaN(float v) { return v != v; }
 
 float clampTo(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 
-// trunc for a float known to lie well inside the int32 range.
-float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
+// trunc toward zero. A float of magnitude 2^24 or more is whole already, so
+// only values inside the int32 range go through the conversion (a span or
+// value no rule gives, NaN included, is returned as it is, never converted
+// out of range).
+float truncated(float v) {
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        return v;
+    return static_cast<float>(static_cast<int32_t>(v));
+}
 
 } // namespace
 
