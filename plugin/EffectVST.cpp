@@ -105,7 +105,7 @@ void EffectVST::processReplacing(float** inputs, float** outputs, int32_t sample
         return;
     }
     int inputCount = (inputs[1] == nullptr || inputs[1] == inputs[0]) ? 1 : 2;
-    if (pendingMidiCount > 0)
+    if (pendingMidi.size() > 0)
         applyPendingMidi();
     engine->processBlock(inputs, outputs, inputCount, outputCount, sampleFrames);
 }
@@ -248,54 +248,14 @@ void EffectVST::applyMidi(const MidiCommand& command) {
 void EffectVST::applyPendingMidi() {
     if (!engine->rebuildGuard.tryEnterProcessing())
         return; // still rebuilding: keep them for the next block
-    for (int i = 0; i < pendingMidiCount; ++i)
+    for (int i = 0; i < pendingMidi.size(); ++i)
         applyMidi(pendingMidi[i]);
-    pendingMidiCount = 0;
+    pendingMidi.clear();
     engine->rebuildGuard.leaveProcessing();
 }
 
-void EffectVST::queueMidi(const MidiCommand& command) {
-    auto oldest = [this](MidiAction action) {
-        for (int i = 0; i < pendingMidiCount; ++i)
-            if (pendingMidi[i].action == action)
-                return i;
-        return -1;
-    };
-    if (command.action == MidiAction::pitchBend) {
-        // Only the last bend counts (it is a parameter value applied at block start).
-        const int bend = oldest(MidiAction::pitchBend);
-        if (bend >= 0) {
-            pendingMidi[bend] = command;
-            return;
-        }
-    }
-    if (pendingMidiCount == kPendingMidiCapacity) {
-        // Full: a note-off must never be lost, or its voice sounds on. The
-        // oldest note-on makes room (that note then never sounds). With no
-        // note-on waiting, the entries are note-offs and at most one bend,
-        // so some note has two note-offs (there are 128 notes): the earlier
-        // of them changes nothing and goes.
-        int drop = oldest(MidiAction::noteOn);
-        bool releasedLater[128] = {};
-        for (int i = pendingMidiCount - 1; drop < 0 && i >= 0; --i) {
-            if (pendingMidi[i].action != MidiAction::noteOff)
-                continue;
-            const int note = pendingMidi[i].note & 0x7F;
-            if (releasedLater[note])
-                drop = i;
-            releasedLater[note] = true;
-        }
-        if (drop < 0)
-            return; // cannot happen: see above
-        for (int i = drop + 1; i < pendingMidiCount; ++i)
-            pendingMidi[i - 1] = pendingMidi[i];
-        --pendingMidiCount;
-    }
-    pendingMidi[pendingMidiCount++] = command;
-}
-
 int32_t EffectVST::processEvents(VstEvents* events) {
-    if (pendingMidiCount > 0)
+    if (pendingMidi.size() > 0)
         applyPendingMidi();
     // The voice list and the bank's transform size must not change under a
     // note: apply the list only while no rebuild runs, else keep it.
@@ -315,7 +275,7 @@ int32_t EffectVST::processEvents(VstEvents* events) {
         if (entered)
             applyMidi(command);
         else
-            queueMidi(command);
+            pendingMidi.push(command);
     }
     if (entered)
         engine->rebuildGuard.leaveProcessing();

@@ -19,6 +19,7 @@
 
 #include "engine/AudioEngine.h"
 #include "plugin/MidiInput.h"
+#include "plugin/PendingMidi.h"
 #include "plugin/ProgramChunks.h"
 #include "vst/AudioEffectX.h"
 
@@ -75,14 +76,9 @@ private:
     int32_t latency() const;
     void applyMidi(const MidiCommand& command);
     void applyPendingMidi();
-    void queueMidi(const MidiCommand& command);
 
-    // MIDI that met a rebuild in progress waits here for the next block, in
-    // order; when it is full, note-offs push out the oldest note-ons (see
-    // queueMidi). Audio thread only.
-    static constexpr int kPendingMidiCapacity = 256;
-    MidiCommand pendingMidi[kPendingMidiCapacity];
-    int pendingMidiCount = 0;
+    // MIDI that met a rebuild in progress, kept for the next block.
+    PendingMidi pendingMidi;
 
     // What the last getChunk handed out: the reserved word, then the program
     // image. User-interface thread only.

@@ -63,7 +63,7 @@ void PluginCore::process(const float* const* inputs, float* const* outputs, int3
         return;
     }
     const int inputCount = (inputs[1] == nullptr || inputs[1] == inputs[0]) ? 1 : 2;
-    if (pendingMidiCount > 0)
+    if (pendingMidi.size() > 0)
         applyPendingMidi();
     engine.processBlock(inputs, outputs, inputCount, outputCount, frames);
 }
@@ -177,14 +177,14 @@ void PluginCore::applyMidi(const MidiCommand& command) {
 void PluginCore::applyPendingMidi() {
     if (!engine.rebuildGuard.tryEnterProcessing())
         return; // still rebuilding: keep them for the next block
-    for (int i = 0; i < pendingMidiCount; ++i)
+    for (int i = 0; i < pendingMidi.size(); ++i)
         applyMidi(pendingMidi[i]);
-    pendingMidiCount = 0;
+    pendingMidi.clear();
     engine.rebuildGuard.leaveProcessing();
 }
 
 void PluginCore::beginMidi() {
-    if (pendingMidiCount > 0)
+    if (pendingMidi.size() > 0)
         applyPendingMidi();
     // The voice list and the bank's transform size must not change under a
     // note: apply the list only while no rebuild runs, else keep it.
@@ -197,8 +197,8 @@ void PluginCore::midiMessage(const uint8_t data[3]) {
         return;
     if (midiEntered)
         applyMidi(command);
-    else if (pendingMidiCount < kPendingMidiCapacity)
-        pendingMidi[pendingMidiCount++] = command;
+    else
+        pendingMidi.push(command);
 }
 
 void PluginCore::endMidi() {

@@ -16,6 +16,7 @@
 
 #include "engine/AudioEngine.h"
 #include "plugin/MidiInput.h"
+#include "plugin/PendingMidi.h"
 
 constexpr int32_t kProgramCount = 1; // the plug-in has exactly one program
 
@@ -107,9 +108,7 @@ private:
     int32_t currentProgram = 0;
     bool midiEntered = false; // audio thread only
 
-    // MIDI that met a rebuild in progress waits here for the next block.
-    // Audio thread only.
-    static constexpr int kPendingMidiCapacity = 256;
-    MidiCommand pendingMidi[kPendingMidiCapacity];
-    int pendingMidiCount = 0;
+    // MIDI that met a rebuild in progress waits here for the next block;
+    // a full queue never loses a note-off. Audio thread only.
+    PendingMidi pendingMidi;
 };
