@@ -34,15 +34,13 @@
 // The output bound for inputs within -1..1. No exact bound follows from the
 // input peak. Each voice's overlap-add has a gain of about 1 (1.04 for noise
 // at unity ratio) but may gather a frame's energy into fewer samples; with
-// "Preserve formants" on, the correction multiplies each bin by
-// E(j*rho) / E(j) with the envelope E floored at 0.01, and rho = c^(P-F)
-// spans 1/16..16, so a loud formant can be spread over a quiet band; up to
-// eight voices add. Roughly 8 voices x an amplitude gain of 4 x a crest
-// factor of a few: about 100. Measured worst: 15 in a ten-minute campaign of
-// every target, 110 at 192 kHz in an hour-long soak (fuzz/README.md). The
-// bound keeps a wide margin over both, so that a fuzz run never fails on a
-// loud but sound setting, and still catches NaN, infinities and runaway
-// feedback at once.
+// "Preserve formants" on, the correction's gain is bounded so that one voice
+// stays within about +12 dB (a factor of 4) of its input's peak, and up to
+// eight voices add: at most about 32 for full-scale input. Measured worst:
+// 27 in a 40-minute campaign of every target, 2.3 in the soak with eight
+// held notes (fuzz/README.md, bench/RESULTS.md). The bound keeps
+// a wide margin, so that a fuzz run never fails on a loud but sound setting,
+// and still catches NaN, infinities and runaway feedback at once.
 constexpr float kOutputBound = 1024.0f;
 
 // Blocks of the fuzzed length are at most this long, and an input's fuzzed

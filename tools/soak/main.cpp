@@ -21,8 +21,9 @@
 
 namespace {
 
-// Inputs stay within -1..1; formant correction with eight voices reaches
-// about a hundred, so this bound only catches what is plainly broken (see
+// Inputs stay within -1..1; one voice's formant correction is bounded to
+// +12 dB over its input and eight voices add, so the output stays below
+// about 32 and this bound only catches what is plainly broken (see
 // fuzz/FuzzedPlugin.h).
 constexpr float kOutputBound = 1024.0f;
 constexpr long kAllowedGrowthKiB = 8 * 1024;
