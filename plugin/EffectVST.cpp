@@ -1,39 +1,23 @@
 #include "plugin/EffectVST.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "editor/EffectEditor.h"
-#include "engine/ParameterIndex.h"
 #include "kit/FontEngine.h"
 #include "plugin/EditorSnapshot.h"
 #include "plugin/ParameterDisplay.h"
 #include "plugin/ParameterNames.h"
-#include "plugin/ProgramChunks.h"
-#include "shifter/ShifterBank.h"
 
 namespace {
 
-constexpr int kProgramNameChars = kProgramNameSize - 1; // 27 characters and the zero
 constexpr int32_t kPinFlags = kVstPinIsActive | kVstPinIsStereo;
-
-// Copies at most maxChars characters of text and a terminating zero.
-void copyName(char* to, const char* from, int maxChars) {
-    int n = 0;
-    while (n < maxChars && from[n] != '\0') {
-        to[n] = from[n];
-        ++n;
-    }
-    to[n] = '\0';
-}
 
 } // namespace
 
-EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramCount, kParameterCount) {
-    // The editor creates the engine and hands us its pointer.
-    setEditor(new EffectEditor(this, engine));
+EffectVST::EffectVST(VstHostCallback host)
+    : AudioEffectX(host, kProgramCount, kParameterCount), core(createEditorAndEngine(), this) {
     setFlag(effFlagsHasEditor, editor != nullptr);
     setFlag(effFlagsCanReplacing, true);
     setFlag(effFlagsProgramChunks, true);
@@ -42,11 +26,11 @@ EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramC
     setNumOutputs(kSondrelChannels);
     setUniqueID(kSondrelUniqueId);
     setVersion(kSondrelVersion);
-    currentProgram = 0;
 
-    engine->prepare(0, sampleRate);
-    setProgram(0);
-    setInitialDelay(latency());
+    core.start();
+    if (hostCallback)
+        updateDisplay();
+    setInitialDelay(core.latency());
     if (hostCallback)
         ioChanged();
     setFlag(effFlagsCanMono, true);
@@ -55,37 +39,33 @@ EffectVST::EffectVST(VstHostCallback host) : AudioEffectX(host, kSondrelProgramC
 
 EffectVST::~EffectVST() = default; // the base deletes the editor, which deletes the engine
 
-int32_t EffectVST::latency() const { return engine->bank ? engine->bank->fftSize : 0; }
+AudioEngine& EffectVST::createEditorAndEngine() {
+    // The editor creates the engine and hands us its pointer.
+    setEditor(new EffectEditor(this, engine));
+    return *engine;
+}
+
+void EffectVST::parameterStored(int32_t index, float value) {
+    if (editor)
+        editor->setParameter(index, value);
+}
 
 // ---- Set-up ----
 
 void EffectVST::setSampleRate(float rate) {
-    // A rate of 0 (scanners), a negative rate or NaN would reach the shifter's
-    // set-up as a division by zero or an unbounded table size: keep the last
-    // usable rate instead.
-    if (!(rate > 0.0f) || !std::isfinite(rate))
-        return;
-    sampleRate = rate;
+    if (core.setSampleRate(rate))
+        sampleRate = rate;
 }
 
 void EffectVST::setBlockSize(int32_t frames) { blockSize = frames; } // nothing depends on it
 
 void EffectVST::resume() {
     const int32_t reportedLatency = getAeffect()->initialDelay;
-    bool rebuilt = false;
-    {
-        RebuildScope scope(engine->rebuildGuard);
-        if (sampleRate != engine->sampleRate) {
-            selectProgram(currentProgram);
-            setInitialDelay(latency());
-            rebuilt = true;
-        }
-        setInitialDelay(latency());
-        engine->resetVoices();
-    }
+    const bool rebuilt = core.resume();
+    setInitialDelay(core.latency());
     // Hosts that compensate for latency read it again only when told that
     // the i/o shape changed (a new rate can double or halve it).
-    if (latency() != reportedLatency && hostCallback)
+    if (core.latency() != reportedLatency && hostCallback)
         ioChanged();
     if (rebuilt && hostCallback)
         updateDisplay();
@@ -95,39 +75,21 @@ void EffectVST::resume() {
 // ---- Audio ----
 
 void EffectVST::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-    if (!outputs[0])
-        return;
-    int outputCount = (outputs[1] == nullptr || outputs[1] == outputs[0]) ? 1 : 2;
-    if (!inputs[0]) {
-        // No input buffer at all: nothing to shift, write silence.
-        for (int ch = 0; ch < outputCount; ++ch)
-            std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-        return;
-    }
-    int inputCount = (inputs[1] == nullptr || inputs[1] == inputs[0]) ? 1 : 2;
-    if (pendingMidi.size() > 0)
-        applyPendingMidi();
-    engine->processBlock(inputs, outputs, inputCount, outputCount, sampleFrames);
+    core.process(inputs, outputs, sampleFrames);
 }
 
 // ---- Parameters ----
 
-void EffectVST::setParameter(int32_t index, float value) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kParameterCount))
-        return;
-    engine->storeParameter(index, value);
-    if (editor)
-        editor->setParameter(index, value);
-}
+void EffectVST::setParameter(int32_t index, float value) { core.setParameter(index, value); }
 
-float EffectVST::getParameter(int32_t index) { return engine->readParameter(index); }
+float EffectVST::getParameter(int32_t index) { return core.getParameter(index); }
 
 void EffectVST::getParameterLabel(int32_t index, char* label) { std::strcpy(label, parameterLabel(index)); }
 
 void EffectVST::getParameterDisplay(int32_t index, char* text) {
     float values[kStoredParameters];
     for (int i = 0; i < kStoredParameters; ++i)
-        values[i] = engine->readParameter(i);
+        values[i] = core.getParameter(i);
     DisplayState state;
     state.rangeSemitones = engine->rangeSemitones.load(std::memory_order_relaxed);
     state.pitchTarget = engine->pitchTarget.load(std::memory_order_relaxed);
@@ -139,32 +101,14 @@ void EffectVST::getParameterName(int32_t index, char* text) { std::strcpy(text, 
 
 // ---- Programs and chunks ----
 
-void EffectVST::selectProgram(int32_t program) {
-    currentProgram = program;
-    beginSetProgram();
-    engine->prepare(program, sampleRate);
-    for (int i = 0; i < kStoredParameters; ++i)
-        setParameter(i, engine->program.loadValue(i));
-    engine->currentProgram = program;
-    endSetProgram();
-    engine->parkWheels();
-    engine->resetVoices();
-}
-
 void EffectVST::setProgram(int32_t program) {
-    if (static_cast<uint32_t>(program) >= static_cast<uint32_t>(kSondrelProgramCount))
-        return;
-    {
-        RebuildScope scope(engine->rebuildGuard);
-        selectProgram(program);
-    }
-    if (hostCallback)
+    if (core.setProgram(program) && hostCallback)
         updateDisplay();
 }
 
-void EffectVST::setProgramName(const char* name) { copyName(engine->program.name, name, kProgramNameChars); }
+void EffectVST::setProgramName(const char* name) { core.setProgramName(name); }
 
-void EffectVST::getProgramName(char* name) { copyName(name, engine->program.name, kProgramNameChars); }
+void EffectVST::getProgramName(char* name) { core.getProgramName(name); }
 
 bool EffectVST::getProgramNameIndexed(int32_t, int32_t index, char* text) {
     if (index != 0)
@@ -173,93 +117,19 @@ bool EffectVST::getProgramNameIndexed(int32_t, int32_t index, char* text) {
     return true;
 }
 
-int32_t EffectVST::getChunk(void** data, bool isPreset) {
-    // The host copies the chunk after this call returns, while the audio
-    // thread may go on storing values (MIDI notes, pitch bend): it gets a
-    // snapshot taken now, each value read whole, kept until the next call.
-    uint8_t* image = chunkSnapshot;
-    std::memcpy(image, &engine->reservedWord, sizeof engine->reservedWord);
-    for (int i = 0; i < kParameterCount; ++i) {
-        const float v = engine->program.loadValue(i);
-        std::memcpy(image + 4 + 4 * i, &v, sizeof v);
-    }
-    std::memcpy(image + 4 + 4 * kParameterCount, engine->program.name, kProgramNameSize);
-    if (isPreset) {
-        *data = image + 4;
-        return kProgramChunkSize;
-    }
-    *data = image;
-    return kBankChunkSize;
-}
+int32_t EffectVST::getChunk(void** data, bool isPreset) { return core.getChunk(data, isPreset); }
 
 int32_t EffectVST::setChunk(void* data, int32_t byteSize, bool isPreset) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    // A bank holds the reserved word and then a program (current or older).
-    const bool bankWithCurrentProgram = !isPreset && byteSize == kBankChunkSize;
-    const int32_t programSize = isPreset ? byteSize : byteSize - 4;
-    const bool currentLayout = isPreset && byteSize == kProgramChunkSize;
-    if (!bankWithCurrentProgram && !currentLayout && !isOlderProgramLayout(programSize))
-        return 0;
-    // On a bank the older program sizes shift by the reserved word: 108, 84,
-    // 1104 and 1100 hold programs of 104, 80, 1100 and 1096 bytes.
-    {
-        RebuildScope scope(engine->rebuildGuard);
-        if (bankWithCurrentProgram || currentLayout) {
-            const uint8_t* image = bytes;
-            if (bankWithCurrentProgram) {
-                std::memcpy(&engine->reservedWord, bytes, sizeof engine->reservedWord);
-                image += 4;
-            }
-            for (int i = 0; i < kParameterCount; ++i) {
-                float v = 0.0f;
-                std::memcpy(&v, image + 4 * i, sizeof v);
-                engine->program.storeValue(i, v);
-            }
-            std::memcpy(engine->program.name, image + 4 * kParameterCount, kProgramNameSize);
-        } else {
-            convertOlderProgram(isPreset ? bytes : bytes + 4, programSize, engine->program);
-        }
-        selectProgram(currentProgram);
-    }
-    if (hostCallback)
+    const int32_t accepted = core.setChunk(data, byteSize, isPreset);
+    if (accepted && hostCallback)
         updateDisplay();
-    return 1;
+    return accepted;
 }
 
 // ---- MIDI ----
 
-void EffectVST::applyMidi(const MidiCommand& command) {
-    switch (command.action) {
-    case MidiAction::noteOn:
-        engine->noteOn(command.note);
-        break;
-    case MidiAction::noteOff:
-        engine->noteOff(command.note);
-        break;
-    case MidiAction::pitchBend:
-        if (engine->midiWheel.load(std::memory_order_relaxed))
-            setParameter(parameterIndex::pitchWheel, command.bendValue);
-        break;
-    case MidiAction::ignore:
-        break;
-    }
-}
-
-void EffectVST::applyPendingMidi() {
-    if (!engine->rebuildGuard.tryEnterProcessing())
-        return; // still rebuilding: keep them for the next block
-    for (int i = 0; i < pendingMidi.size(); ++i)
-        applyMidi(pendingMidi[i]);
-    pendingMidi.clear();
-    engine->rebuildGuard.leaveProcessing();
-}
-
 int32_t EffectVST::processEvents(VstEvents* events) {
-    if (pendingMidi.size() > 0)
-        applyPendingMidi();
-    // The voice list and the bank's transform size must not change under a
-    // note: apply the list only while no rebuild runs, else keep it.
-    const bool entered = engine->rebuildGuard.tryEnterProcessing();
+    core.beginMidi();
     // The list really holds numEvents pointers, though it declares two.
     VstEvent* const* list =
         reinterpret_cast<VstEvent* const*>(reinterpret_cast<const char*>(events) + offsetof(VstEvents, events));
@@ -267,18 +137,10 @@ int32_t EffectVST::processEvents(VstEvents* events) {
         const VstEvent* event = list[e];
         if (!event)
             break;
-        if (event->type != kVstMidiType)
-            continue;
-        MidiCommand command = decodeMidi(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
-        if (command.action == MidiAction::ignore)
-            continue;
-        if (entered)
-            applyMidi(command);
-        else
-            pendingMidi.push(command);
+        if (event->type == kVstMidiType)
+            core.midiMessage(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
     }
-    if (entered)
-        engine->rebuildGuard.leaveProcessing();
+    core.endMidi();
     return 1;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
-// EffectVST: the host-facing effect. It creates its editor (which creates and
-// owns the AudioEngine) and routes the host's calls to the engine.
+// EffectVST: the host-facing VST 2.4 effect, a thin layer over PluginCore. It
+// creates its editor (which creates and owns the AudioEngine), builds the core
+// on that engine and forwards the host's parameter, program, chunk, MIDI and
+// audio calls to the core. What only the VST format has stays here: the
+// parameter names, labels and display texts, the pins, the capabilities and
+// identity strings, the AEffect record's latency and the host notifications
+// (ioChanged, updateDisplay, wantEvents), the editor and its picture.
 //
 // Identity: unique ID 'Sdrl', version 1, vendor "Tessaly", product "Sondrel",
 // vendor version 264, an effect with 20 parameters, 1 program, 2 in / 2 out
@@ -9,18 +14,14 @@
 //
 // Threads: the constructor, resume/suspend, programs, chunks, names and pins
 // run on the host's user-interface thread; processReplacing and
-// processEvents on the audio thread; setParameter/getParameter on any.
-// Program selection, chunk loading and resume hold the engine's rebuild guard
-// throughout, so a block running at the same time is silent rather than
-// seeing a half-built bank or a half-copied program. The audio thread never
-// waits on that guard.
+// processEvents on the audio thread; setParameter/getParameter on any. The
+// core holds the engine's rebuild guard through program selection, chunk
+// loading and resume (PluginCore.h).
 
 #include <cstdint>
 
 #include "engine/AudioEngine.h"
-#include "plugin/MidiInput.h"
-#include "plugin/PendingMidi.h"
-#include "plugin/ProgramChunks.h"
+#include "plugin/core/PluginCore.h"
 #include "vst/AudioEffectX.h"
 
 class EffectEditor;
@@ -28,10 +29,9 @@ class EffectEditor;
 constexpr int32_t kSondrelUniqueId = vstFourCharCode('S', 'd', 'r', 'l');
 constexpr int32_t kSondrelVersion = 1;
 constexpr int32_t kSondrelVendorVersion = 264;
-constexpr int32_t kSondrelProgramCount = 1;
 constexpr int32_t kSondrelChannels = 2;
 
-class EffectVST : public AudioEffectX {
+class EffectVST : public AudioEffectX, private PluginCoreListener {
 public:
     explicit EffectVST(VstHostCallback host);
     ~EffectVST() override;
@@ -49,6 +49,7 @@ public:
     void getParameterName(int32_t index, char* text) override;
 
     void setProgram(int32_t program) override;
+    int32_t getProgram() override { return core.program(); }
     void setProgramName(const char* name) override;
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
@@ -67,20 +68,15 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
-    AudioEngine* engine = nullptr; // not owned: the editor owns the engine
+    // Not owned: the editor owns the engine. Declared before the core, which
+    // is built on it.
+    AudioEngine* engine = nullptr;
 
 private:
-    // Steps of a program selection without the display refresh; the caller
-    // holds the rebuild guard.
-    void selectProgram(int32_t program);
-    int32_t latency() const;
-    void applyMidi(const MidiCommand& command);
-    void applyPendingMidi();
+    // Creates the editor, which creates the engine; answers that engine.
+    AudioEngine& createEditorAndEngine();
+    // Every stored value reaches the editor, so that its control follows.
+    void parameterStored(int32_t index, float value) override;
 
-    // MIDI that met a rebuild in progress, kept for the next block.
-    PendingMidi pendingMidi;
-
-    // What the last getChunk handed out: the reserved word, then the program
-    // image. User-interface thread only.
-    alignas(4) uint8_t chunkSnapshot[kBankChunkSize] = {};
+    PluginCore core;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/ParameterIndex.h"
-#include "plugin/ProgramChunks.h"
 #include "shifter/ShifterBank.h"
 
 namespace {
@@ -107,12 +106,12 @@ void PluginCore::setProgramName(const char* name) { copyName(engine.program.name
 void PluginCore::getProgramName(char* name) const { copyName(name, engine.program.name, kProgramNameChars); }
 
 int32_t PluginCore::getChunk(void** data, bool isPreset) {
-    // The host reads the engine's own storage; nothing is copied.
+    copyBankChunk(chunkSnapshot);
     if (isPreset) {
-        *data = &engine.program;
+        *data = chunkSnapshot + 4;
         return kProgramChunkSize;
     }
-    *data = &engine.reservedWord;
+    *data = chunkSnapshot;
     return kBankChunkSize;
 }
 

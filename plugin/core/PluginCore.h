@@ -1,9 +1,9 @@
 #pragma once
 // PluginCore: what every plug-in format does between its host and the
 // AudioEngine: parameter stores, program selection, the state chunks, MIDI
-// input and the channel counting of a block. The LV2 plug-in is a thin layer
-// over it. EffectVST still holds its own copy of the same steps: a change to
-// one belongs in the other until the effect is moved onto this core.
+// input and the channel counting of a block. The VST 2.4 effect (EffectVST)
+// and the LV2 plug-in are thin layers over it that add only what their format
+// has: names and texts, pins, the latency report, host notifications, ports.
 //
 // Threads: start, resume, programs and chunks run on the host's
 // user-interface (or main) thread and hold the engine's rebuild guard while
@@ -17,6 +17,7 @@
 #include "engine/AudioEngine.h"
 #include "plugin/MidiInput.h"
 #include "plugin/PendingMidi.h"
+#include "plugin/ProgramChunks.h"
 
 constexpr int32_t kProgramCount = 1; // the plug-in has exactly one program
 
@@ -73,9 +74,11 @@ public:
     void setProgramName(const char* name);
     void getProgramName(char* name) const;
 
-    // The program chunk (isPreset, 108 bytes) or the bank chunk (112 bytes:
-    // the engine's reserved word and the program). The data stays valid as
-    // long as the engine exists.
+    // UI thread. The program chunk (isPreset, 108 bytes) or the bank chunk
+    // (112 bytes: the engine's reserved word and the program), as a snapshot
+    // taken at the call and kept until the next call: the host copies it
+    // after the call returns, while the audio thread may go on storing
+    // values (MIDI notes, pitch bend).
     int32_t getChunk(void** data, bool isPreset);
     // Any thread. A copy of the bank chunk, value by value, so that a block
     // storing a parameter meanwhile cannot tear a value.
@@ -111,4 +114,8 @@ private:
     // MIDI that met a rebuild in progress waits here for the next block;
     // a full queue never loses a note-off. Audio thread only.
     PendingMidi pendingMidi;
+
+    // What the last getChunk handed out: the bank chunk, whose program chunk
+    // starts after the reserved word. User-interface thread only.
+    alignas(4) uint8_t chunkSnapshot[kBankChunkSize] = {};
 };
