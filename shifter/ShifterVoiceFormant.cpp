@@ -8,6 +8,7 @@
 #include "shifter/EnvelopeSmoothing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -23,9 +24,18 @@ constexpr float kOutsideFactor = 0.01f;  // bins whose scaled position falls pas
 // magnitudes, and a voice's output peak stays within 12 dB of its input's
 // (at most +11 dB over a table of extreme ratios). Within the usual settings
 // (formants moved by up to an octave on voices and instruments) a frame
-// stays inside both bounds and is left exactly as it is.
+// stays inside the bounds and is left exactly as it is.
 constexpr float kMostSumGain = 1.5f;
 constexpr float kMostBinGain = 8.0f;
+// Where the partials keep their phases together, a frame's peak follows the
+// sum of its magnitudes, its energy the sum of their squares. A correction
+// that flattens the spectrum (at extreme ratios every bin gains up to the
+// cap) raises that sum against the energy, and a sawtooth comes out as a
+// train of pulses 13 dB above the input's peak. So the allowed sum shrinks by
+// as much as the flatness (sum over root of the sum of squares) grows beyond
+// kMostFlattening times the plain frame's. Moving the formants of a voice or
+// a sawtooth by up to an octave flattens by at most 1.65 times.
+constexpr float kMostFlattening = 2.0f;
 
 } // namespace
 
@@ -68,22 +78,29 @@ void ShifterVoice::correctFormants()
 
 // Caps each corrected bin at kMostBinGain times its plain magnitude, and
 // scales a channel's corrected bins down where their sum would exceed
-// kMostSumGain times the sum of its plain bins. Only the bins the synthesis
-// uses count.
+// kMostSumGain times the sum of its plain bins, less where the correction
+// flattens the spectrum by more than kMostFlattening. Only the bins the
+// synthesis uses count.
 void ShifterVoice::limitGain()
 {
     const int32_t bins = std::min(std::max<int32_t>(activeBins, 0), halfSize);
     for (int32_t ch = 0; ch < channels; ++ch) {
         const float* mag = magnitude[ch];
         float* corrected = formantMagnitude[ch];
-        float plain = 0.0f, gained = 0.0f;
+        float plain = 0.0f, gained = 0.0f, plainSquares = 0.0f, gainedSquares = 0.0f;
         for (int32_t k = 0; k < bins; ++k) {
             corrected[k] = std::min(corrected[k], kMostBinGain * mag[k]);
             plain += mag[k];
             gained += corrected[k];
+            plainSquares += mag[k] * mag[k];
+            gainedSquares += corrected[k] * corrected[k];
         }
-        if (!(gained > kMostSumGain * plain)) continue; // within the bound (or nothing to scale)
-        const float scale = kMostSumGain * plain / gained;
+        float allowed = kMostSumGain * plain;
+        // (gained / sqrt(gainedSquares)) / (plain / sqrt(plainSquares)), NaN when a sum is 0
+        const float flattening = std::sqrt(plainSquares / gainedSquares) * (gained / plain);
+        if (flattening > kMostFlattening) allowed *= kMostFlattening / flattening;
+        if (!(gained > allowed)) continue; // within the bound (or nothing to scale)
+        const float scale = allowed / gained;
         for (int32_t k = 0; k < halfSize; ++k) corrected[k] *= scale;
     }
 }
