@@ -86,6 +86,11 @@ struct ShifterVoice {
     float* envelopeForwardProduct = nullptr;  // H: its running products per segment, upwards
     float* envelopeBackwardProduct = nullptr; // H: and downwards
     int32_t* onsetAge = nullptr;     // H: analyses since the last onset; 0 = onset now
+    // The partials of the latest analysis: bins partialEnd[i-1] .. partialEnd[i]-1
+    // (from bin 1 for i = 0) rise to the peak partialPeak[i] and fall from it.
+    int32_t* partialPeak = nullptr;  // H
+    int32_t* partialEnd = nullptr;   // H
+    int32_t partialCount = 0;
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin
     float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin
@@ -137,7 +142,10 @@ struct ShifterVoice {
     void analyseFrames();      // forward transforms, then measureBins
     void measureBins();        // magnitudes, growth ratios, onsets, onset spreading
     void spreadOnsets();
+    void findPartials();       // partialPeak, partialEnd from the magnitude sum
     void computePhaseSteps(int32_t ch);
+    void advancePhasors(int32_t ch);   // synthPhasor of every active bin, one synthesis step on
+    void lockPhasesToPeaks(int32_t ch); // each partial's bins take their phases from its peak
     void synthesizeFrames(int32_t ch); // leaves time frames in lowFrame[ch] and highFrame[ch]
 
     // Formant correction (ShifterVoiceFormant.cpp): rebuilds formantMagnitude

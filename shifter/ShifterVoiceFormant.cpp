@@ -22,7 +22,7 @@ constexpr float kOutsideFactor = 0.01f;  // bins whose scaled position falls pas
 // 8 times (+18 dB), and the corrected magnitudes of a frame sum to at most
 // 1.5 times its plain ones: a frame's peak is at most the sum of its
 // magnitudes, and a voice's output peak stays within 12 dB of its input's
-// (at most +11 dB over a table of extreme ratios). Within the usual settings
+// (at most +11.5 dB over a table of extreme ratios). Within the usual settings
 // (formants moved by up to an octave on voices and instruments) a frame
 // stays inside the bounds and is left exactly as it is.
 constexpr float kMostSumGain = 1.5f;

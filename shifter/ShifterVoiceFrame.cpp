@@ -59,6 +59,7 @@ void ShifterVoice::measureBins()
         else if (onsetAge[k] < INT32_MAX) onsetAge[k] += 1; // only zero / non-zero matters
     }
     spreadOnsets();
+    findPartials();
 }
 
 // When a spectral peak has an onset at its top, the bins of its lobe become
@@ -96,6 +97,28 @@ void ShifterVoice::spreadOnsets()
     }
 }
 
+// Splits the active bins from bin 1 on into partials: from a valley of the
+// magnitude sum up to a peak (plateaus climb on) and down to the next valley,
+// which still belongs to the falling side. Bin 0, whose pair holds the DC and
+// the Nyquist value rather than a phase, belongs to none.
+void ShifterVoice::findPartials()
+{
+    const float* s = prevMagnitudeSum;
+    const int32_t bins = activeBins;
+    int32_t count = 0;
+    for (int32_t k = 1; k < bins;) {
+        int32_t peak = k;
+        while (peak + 1 < bins && s[peak + 1] >= s[peak]) ++peak;
+        int32_t end = peak + 1;
+        while (end < bins && s[end] < s[end - 1]) ++end;
+        partialPeak[count] = peak;
+        partialEnd[count] = end;
+        ++count;
+        k = end;
+    }
+    partialCount = count;
+}
+
 // Normalises the spectrum of channel ch to unit phasors (approximate
 // reciprocal of the magnitude) and forms the phase advance since the last
 // analysis; at an onset the current phasor itself is kept instead.
@@ -126,25 +149,96 @@ void ShifterVoice::computePhaseSteps(int32_t ch)
     }
 }
 
-// Advances the synthesis phasors by the latest phase steps, scales them by
-// the (plain or formant-corrected) magnitudes, splits them into the low and
-// the high band by bandTaper, and transforms both bands back to time frames.
+// Advances the synthesis phasor of every active bin by the latest phase step
+// (at an onset it takes the current phasor instead); bins from activeBins on
+// keep their phasors.
+void ShifterVoice::advancePhasors(int32_t ch)
+{
+    const int32_t h = halfSize;
+    float* synthRe = synthPhasor[ch];
+    float* synthIm = synthPhasor[ch] + h;
+    const float* stepRe = phaseStep[ch];
+    const float* stepIm = phaseStep[ch] + h;
+    const int32_t groupedBins = std::max<int32_t>(activeBins, 0) & ~3;
+    {
+        using namespace simd;
+        for (int32_t k = 0; k < groupedBins; k += 4) {
+            const Float4 ox = load(synthRe + k), oy = load(synthIm + k), u = load(stepRe + k), v = load(stepIm + k);
+            const Mask4 onset = isZero(onsetAge + k);
+            store(synthRe + k, select(onset, u, ox * u - oy * v));
+            store(synthIm + k, select(onset, v, oy * u + ox * v));
+        }
+    }
+    for (int32_t k = groupedBins; k < activeBins; ++k) {
+        if (onsetAge[k] == 0) {
+            synthRe[k] = stepRe[k];
+            synthIm[k] = stepIm[k];
+        } else {
+            const float ox = synthRe[k], oy = synthIm[k], u = stepRe[k], v = stepIm[k];
+            synthRe[k] = ox * u - oy * v;
+            synthIm[k] = oy * u + ox * v;
+        }
+    }
+}
+
+// Each bin advanced by its own phase step stays in step with its neighbours
+// only while every synthesis follows one analysis. Otherwise the steps of a
+// partial's bins, which differ wherever the partial is not steady (an attack,
+// a glide), are applied more or fewer times than they were measured, and the
+// bins drift apart by their difference times the surplus: the partial loses
+// level for as long as it is held. So each bin of a partial takes its peak's
+// synthesis phase plus its own analysed phase difference to the peak; a peak
+// with an onset thereby renews its whole partial.
+void ShifterVoice::lockPhasesToPeaks(int32_t ch)
+{
+    const int32_t h = halfSize, bins = activeBins;
+    float* synthRe = synthPhasor[ch];
+    float* synthIm = synthPhasor[ch] + h;
+    const float* phasorRe = lastPhasor[ch];
+    const float* phasorIm = lastPhasor[ch] + h;
+    int32_t begin = 1;
+    for (int32_t i = 0; i < partialCount; begin = partialEnd[i++]) {
+        const int32_t peak = partialPeak[i];
+        if (peak >= bins) break; // partials of a wider analysis than the current geometry
+        const float pr = phasorRe[peak], pi = phasorIm[peak];
+        const float xr = synthRe[peak], xi = synthIm[peak];
+        const float analysed = pr * pr + pi * pi, synthesised = xr * xr + xi * xi;
+        // A silent or cleared phasor carries no phase: such a partial keeps its own steps.
+        if (!(analysed > 0.25f && synthesised > 0.25f)) continue;
+        // The rotation from the peak's analysed to its synthesis phasor.
+        const float rr = (xr * pr + xi * pi) / analysed, ri = (xi * pr - xr * pi) / analysed;
+        const int32_t end = std::min(partialEnd[i], bins);
+        for (int32_t k = begin; k < end; ++k) {
+            const float ar = phasorRe[k], ai = phasorIm[k];
+            synthRe[k] = rr * ar - ri * ai;
+            synthIm[k] = rr * ai + ri * ar;
+        }
+        synthRe[peak] = xr; // the peak keeps its own phasor exactly
+        synthIm[peak] = xi;
+    }
+}
+
+// Advances the synthesis phasors, scales them by the (plain or
+// formant-corrected) magnitudes, splits them into the low and the high band
+// by bandTaper, and transforms both bands back to time frames.
 void ShifterVoice::synthesizeFrames(int32_t ch)
 {
     const int32_t h = halfSize, n = fftSize;
+    advancePhasors(ch);
+    // At ratio 1 every synthesis follows one analysis and the phases come
+    // out as analysed; otherwise the partials are held together.
+    if (currentRatio != 1.0f) lockPhasesToPeaks(ch);
     const float* source = appliedFormantRatio == 1.0f ? magnitude[ch] : formantMagnitude[ch];
     float* lowRe = lowFrame[ch];
     float* lowIm = lowFrame[ch] + h;
     float* highRe = highFrame[ch];
     float* highIm = highFrame[ch] + h;
-    float* synthRe = synthPhasor[ch];
-    float* synthIm = synthPhasor[ch] + h;
-    const float* stepRe = phaseStep[ch];
-    const float* stepIm = phaseStep[ch] + h;
+    const float* synthRe = synthPhasor[ch];
+    const float* synthIm = synthPhasor[ch] + h;
     const float gain = frameGain;
     bool quiet = true;
     // Whole groups of four bins first, then the remaining active bins one by
-    // one with the same operations (bins from activeBins on keep their phasors).
+    // one with the same operations.
     const int32_t groupedBins = std::max<int32_t>(activeBins, 0) & ~3;
     {
         using namespace simd;
@@ -152,12 +246,7 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
         for (int32_t k = 0; k < groupedBins; k += 4) {
             const Float4 a = gain4 * load(source + k);
             if (quiet && anyGreater(a, silence)) quiet = false;
-            const Float4 ox = load(synthRe + k), oy = load(synthIm + k), u = load(stepRe + k), v = load(stepIm + k);
-            const Mask4 onset = isZero(onsetAge + k);
-            const Float4 x = select(onset, u, ox * u - oy * v);
-            const Float4 y = select(onset, v, oy * u + ox * v);
-            store(synthRe + k, x);
-            store(synthIm + k, y);
+            const Float4 x = load(synthRe + k), y = load(synthIm + k);
             const Float4 t = load(bandTaper + k);
             store(lowRe + k, x * a * t);
             store(lowIm + k, y * a * t);
@@ -168,17 +257,7 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
     for (int32_t k = groupedBins; k < activeBins; ++k) {
         const float a = gain * source[k];
         if (quiet && a > kSilenceLevel) quiet = false;
-        float x, y;
-        if (onsetAge[k] == 0) {
-            x = stepRe[k];
-            y = stepIm[k];
-        } else {
-            const float ox = synthRe[k], oy = synthIm[k], u = stepRe[k], v = stepIm[k];
-            x = ox * u - oy * v;
-            y = oy * u + ox * v;
-        }
-        synthRe[k] = x;
-        synthIm[k] = y;
+        const float x = synthRe[k], y = synthIm[k];
         const float t = bandTaper[k];
         lowRe[k] = x * a * t;
         lowIm[k] = y * a * t;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -117,6 +118,8 @@ bool ShifterVoice::allocateArrays()
     take(ratioHistory, n);
     take(prevMagnitudeSum, h);
     take(onsetAge, h);
+    take(partialPeak, h);
+    take(partialEnd, h);
     take(growth, h + 1);
     take(secondEnvelope, h + 1);
     for (int ch = 0; ch < 2; ++ch) {
@@ -172,8 +175,10 @@ void ShifterVoice::releaseArrays()
         alignedFree(*p);
         *p = nullptr;
     }
-    alignedFree(onsetAge);
-    onsetAge = nullptr;
+    for (int32_t** p : {&onsetAge, &partialPeak, &partialEnd}) {
+        alignedFree(*p);
+        *p = nullptr;
+    }
     for (int ch = 0; ch < 2; ++ch) {
         float** perChannel[] = {&envelopeWork[ch], &inputRing[ch], &outputRing[ch], &magnitude[ch], &formantMagnitude[ch], &lowFrame[ch],
                                 &highFrame[ch], &phaseStep[ch],  &lastPhasor[ch], &synthPhasor[ch]};
@@ -287,6 +292,7 @@ void ShifterVoice::reset()
     const int32_t n = fftSize, h = halfSize;
     for (int32_t i = 0; i < n; ++i) ratioHistory[i] = targetRatio;
     clear(onsetAge, h);
+    partialCount = 0;
     clear(prevMagnitudeSum, h);
     clear(growth, h + 1);
     clear(secondEnvelope, h + 1);

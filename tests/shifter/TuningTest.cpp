@@ -19,6 +19,8 @@ namespace {
 
 // Tolerances, each with its reason.
 constexpr double kCentsTolerance = 0.5; // well below what a trained ear hears against a reference
+// Every case sounds at about the ratio-1 gain of 1.04 (+0.34 dB); a held note
+// that is 1 dB off is about what a listener begins to notice.
 constexpr double kLevelToleranceDb = 1.0;
 // The lowest purity any case of this table reached before the hops were
 // exact, less 1 dB: the figure varies by some dB from case to case with the
@@ -27,25 +29,9 @@ constexpr double kLowestPurityDb = 28.5;
 constexpr double kToneHz = 441.0; // a whole number of samples per period at 44.1 kHz
 constexpr double kAmplitude = 0.5;
 
-struct Shift {
-    double semitones;
-    // Where a voice starts on the tone, the bins of its partial take their
-    // last onset at different analyses; when several synthesis steps follow
-    // one analysis (or none does), their phases then no longer agree and the
-    // tone loses level for as long as it is held. The level lost that way
-    // (measured before and after the hops were made exact, plus 0.5 dB);
-    // 0 where it stays within the ordinary tolerance.
-    double attackLossDb;
-};
-
 // Whole semitones, and wheel positions between them (the wheel is not snapped).
-const Shift kShifts[] = {
-    {-24.0, 0},  {-12.0, 0}, {-7.0, 0}, {-5.0, 0}, {-1.0, 0}, {1.0, 0},  {5.0, 0}, {7.0, 2.0}, {12.0, 0},
-    {19.0, 4.1}, {24.0, 6.2}, {-17.4, 3.9}, {-2.5, 0}, {3.7, 2.5}, {13.73, 4.9},
-};
+const double kShifts[] = {-24.0, -12.0, -7.0, -5.0, -1.0, 1.0, 5.0, 7.0, 12.0, 19.0, 24.0, -17.4, -2.5, 3.7, 13.73};
 const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
-// At 192 kHz the tone of -7 semitones falls on such a split partial: 17 dB lost.
-constexpr double kSplitPartialLossDb = 17.5;
 
 struct Measured {
     double cents, levelDb, purityDb;
@@ -100,17 +86,15 @@ TEST_P(Tuning, EveryShiftLandsOnItsTarget)
 {
     const float rate = GetParam();
     for (bool midiVoice : {false, true}) {
-        for (const Shift& s : kShifts) {
+        for (const double semitones : kShifts) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << (midiVoice ? "MIDI voice" : "constant voice")
-                                            << ", " << s.semitones << " semitones");
-            const Measured m = measure(rate, midiVoice, s.semitones);
+                                            << ", " << semitones << " semitones");
+            const Measured m = measure(rate, midiVoice, semitones);
             std::printf("%6.0f Hz %-8s %+6.2f st: %+7.3f cents, level %+6.2f dB, purity %5.1f dB\n",
-                        static_cast<double>(rate), midiVoice ? "MIDI" : "constant", s.semitones, m.cents,
-                        m.levelDb, m.purityDb);
+                        static_cast<double>(rate), midiVoice ? "MIDI" : "constant", semitones, m.cents, m.levelDb,
+                        m.purityDb);
             EXPECT_LT(std::fabs(m.cents), kCentsTolerance);
-            const double loss = rate == 192000.0f && s.semitones == -7.0 ? kSplitPartialLossDb : s.attackLossDb;
-            EXPECT_LT(m.levelDb, kLevelToleranceDb);
-            EXPECT_GT(m.levelDb, -std::max(kLevelToleranceDb, loss));
+            EXPECT_LT(std::fabs(m.levelDb), kLevelToleranceDb);
             EXPECT_GE(m.purityDb, kLowestPurityDb);
         }
     }

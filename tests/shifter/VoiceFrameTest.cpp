@@ -1,5 +1,6 @@
-// The frame work of a voice: onset detection and spreading, the phase
-// advance of steady tones, and the clearing of a silent channel.
+// The frame work of a voice: onset detection and spreading, the partials,
+// the phase advance of steady tones and of partials, and the clearing of a
+// silent channel.
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,29 @@ TEST(VoicePhase, SteadyToneAtABinAdvancesByTheSamePhasor)
     EXPECT_GE(steps, 40);
 }
 
-TEST(VoicePhase, PitchingUpAppliesEachPhaseStepAtEverySynthesis)
+TEST(VoicePartials, EachRunsFromValleyToValleyAboveBinZero)
+{
+    auto voice = fixture::makeVoice(44100.0f);
+    const int h = voice->halfSize;
+    // Bins 1 .. 11 of a magnitude sum: a peak at 3, a plateau peak at 6 .. 7
+    // (the climb ends on its last bin), a peak at 10; bin 0 is loud but no partial.
+    const float sum[] = {9.0f, 1.0f, 2.0f, 5.0f, 2.0f, 3.0f, 4.0f, 4.0f, 1.0f, 2.0f, 6.0f, 3.0f};
+    for (int k = 0; k < h; ++k) voice->prevMagnitudeSum[k] = k < 12 ? sum[k] : 0.0f;
+    voice->activeBins = 12;
+    voice->findPartials();
+    ASSERT_EQ(voice->partialCount, 3);
+    const int peaks[] = {3, 7, 10}, ends[] = {5, 9, 12};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(voice->partialPeak[i], peaks[i]) << "partial " << i;
+        EXPECT_EQ(voice->partialEnd[i], ends[i]) << "partial " << i;
+    }
+}
+
+// Pitching up two synthesis steps follow each analysis. Each partial's peak
+// takes the current phasor at an onset and advances by the latest phase step
+// otherwise, in both; every other bin of the partial then stands to the peak
+// as its analysed phasor stands to the peak's.
+TEST(VoicePhase, PitchingUpAdvancesEachPeakAndHoldsItsPartialToIt)
 {
     const uint32_t seed = 2718;
     SCOPED_TRACE(testing::Message() << "noise seed " << seed);
@@ -153,7 +176,7 @@ TEST(VoicePhase, PitchingUpAppliesEachPhaseStepAtEverySynthesis)
     }
     ASSERT_EQ(voice->synthesisHop, 128);
     std::vector<float> before(static_cast<std::size_t>(n));
-    int synthesesSinceAnalysis = -1, onsets = 0, advanced = 0;
+    int synthesesSinceAnalysis = -1, onsets = 0, advanced = 0, held = 0;
     for (int t = 3 * n; t < 7 * n; ++t) {
         std::copy(voice->synthPhasor[0], voice->synthPhasor[0] + n, before.begin());
         voice->processFrame(&x[static_cast<std::size_t>(t)], &out[static_cast<std::size_t>(t)], 1);
@@ -165,24 +188,53 @@ TEST(VoicePhase, PitchingUpAppliesEachPhaseStepAtEverySynthesis)
         }
         if (voice->synthesisCount != 0) continue;
         if (synthesesSinceAnalysis >= 0) ++synthesesSinceAnalysis;
-        // Each synthesis: an onset bin takes the current phasor, any other
-        // bin advances by the latest phase step.
-        for (int k = 0; k < voice->activeBins; ++k) {
-            const std::complex<float> now(voice->synthPhasor[0][k], voice->synthPhasor[0][h + k]);
-            const std::complex<float> step(voice->phaseStep[0][k], voice->phaseStep[0][h + k]);
-            if (voice->onsetAge[k] == 0) {
-                ASSERT_EQ(now, step) << "bin " << k << ", call " << t;
+        auto bin = [&](const float* a, int k) { return std::complex<float>(a[k], a[h + k]); };
+        int begin = 1;
+        for (int i = 0; i < voice->partialCount; begin = voice->partialEnd[i++]) {
+            const int p = voice->partialPeak[i];
+            const std::complex<float> peak = bin(voice->synthPhasor[0], p), step = bin(voice->phaseStep[0], p);
+            if (voice->onsetAge[p] == 0) {
+                ASSERT_EQ(peak, step) << "peak " << p << ", call " << t;
                 ++onsets;
             } else {
-                const std::complex<float> old(before[static_cast<std::size_t>(k)],
-                                              before[static_cast<std::size_t>(h + k)]);
-                ASSERT_LT(std::abs(now - old * step), 1e-6f) << "bin " << k << ", call " << t;
+                ASSERT_LT(std::abs(peak - bin(before.data(), p) * step), 1e-6f) << "peak " << p << ", call " << t;
                 ++advanced;
+            }
+            const std::complex<float> peakAnalysed = bin(voice->lastPhasor[0], p);
+            for (int k = begin; k < voice->partialEnd[i]; ++k) {
+                const std::complex<float> expected = peak * bin(voice->lastPhasor[0], k) / peakAnalysed;
+                ASSERT_LT(std::abs(bin(voice->synthPhasor[0], k) - expected), 1e-5f) << "bin " << k << ", call " << t;
+                ++held;
             }
         }
     }
-    EXPECT_GT(onsets, 100);
-    EXPECT_GT(advanced, 1000);
+    EXPECT_GT(onsets, 30);
+    EXPECT_GT(advanced, 300);
+    EXPECT_GT(held, 1000);
+}
+
+// The lobe of a steady tone whose bins took their last onsets at different
+// analyses, as they do where a voice starts on a sounding tone: after the
+// attack its bins stand to each other as analysed, up and down, at every
+// step; and at ratio 1 each bin advances by its own steps.
+TEST(VoicePhase, BinsOfATonesLobeKeepTheirAnalysedRelation)
+{
+    for (float ratio : {4.0f, 1.5f, 0.66742f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        auto voice = fixture::makeVoice(44100.0f);
+        const int n = voice->fftSize, h = n / 2;
+        const double f = 441.0 / 44100.0;
+        const auto x = testsignal::sine(static_cast<std::size_t>(7 * n), f, 0.5);
+        fixture::stream(*voice, x, ratio);
+        const double centre = (ratio >= 1.0f ? f : f * ratio) * n; // the tone's bin in the analysis frames
+        const int peak = static_cast<int>(std::lround(centre));
+        auto bin = [&](const float* a, int k) { return std::complex<double>(a[k], a[h + k]); };
+        for (int k = peak - 2; k <= peak + 2; ++k) {
+            const std::complex<double> synthesised = bin(voice->synthPhasor[0], k) / bin(voice->synthPhasor[0], peak);
+            const std::complex<double> analysed = bin(voice->lastPhasor[0], k) / bin(voice->lastPhasor[0], peak);
+            EXPECT_LT(std::abs(std::arg(synthesised / analysed)), 0.01) << "bin " << k << " against " << peak;
+        }
+    }
 }
 
 bool allZero(const float* p, int count)
