@@ -91,6 +91,7 @@ struct ShifterVoice {
     int32_t* partialPeak = nullptr;  // H
     int32_t* partialEnd = nullptr;   // H
     int32_t partialCount = 0;
+    uint64_t* risingBits = nullptr;  // H/64 + 1: work array of findPartials
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin
     float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin

@@ -19,6 +19,9 @@ constexpr float kSilenceLevel = 1e-9f; // synthesis magnitudes at or below this 
 // activeBins rounded up to whole groups of four (H is a multiple of four).
 inline int32_t roundedBins(int32_t bins) { return (bins + 3) & ~3; }
 
+// Trailing zero bits of a non-zero word.
+inline int32_t ctz64(uint64_t x) { return static_cast<int32_t>(__builtin_ctzll(x)); }
+
 inline void clearFloats(float* p, int32_t count) { std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(count)); }
 
 } // namespace
@@ -100,17 +103,39 @@ void ShifterVoice::spreadOnsets()
 // Splits the active bins from bin 1 on into partials: from a valley of the
 // magnitude sum up to a peak (plateaus climb on) and down to the next valley,
 // which still belongs to the falling side. Bin 0, whose pair holds the DC and
-// the Nyquist value rather than a phase, belongs to none.
+// the Nyquist value rather than a phase, belongs to none. Only the synthesis
+// at ratios other than 1 uses them.
 void ShifterVoice::findPartials()
 {
+    partialCount = 0;
+    if (currentRatio == 1.0f) return;
     const float* s = prevMagnitudeSum;
     const int32_t bins = activeBins;
+    if (bins < 2) return;
+    // Bit k of `rising` tells that the sum rises (or stays) from bin k to k + 1;
+    // a partial climbs while it is set and falls while it is clear.
+    uint64_t* rising = risingBits;
+    const int32_t words = (bins + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t bitsOfWord = 0;
+        const int32_t from = w * 64, to = std::min(from + 64, bins - 1);
+        for (int32_t k = from; k < to; ++k) bitsOfWord |= static_cast<uint64_t>(s[k + 1] >= s[k]) << (k - from);
+        rising[w] = bitsOfWord;
+    }
+    // The first bin at or after k whose bit is `set`, or `bins - 1` (its bit,
+    // and those beyond, count as clear for the climb and as set for the fall).
+    auto next = [rising, bins](int32_t k, bool set) {
+        for (int32_t w = k / 64; w * 64 < bins - 1; ++w) {
+            uint64_t bitsOfWord = set ? rising[w] : ~rising[w];
+            if (w == k / 64) bitsOfWord &= ~uint64_t{0} << (k % 64);
+            if (bitsOfWord != 0) return std::min(w * 64 + ctz64(bitsOfWord), bins - 1);
+        }
+        return bins - 1;
+    };
     int32_t count = 0;
     for (int32_t k = 1; k < bins;) {
-        int32_t peak = k;
-        while (peak + 1 < bins && s[peak + 1] >= s[peak]) ++peak;
-        int32_t end = peak + 1;
-        while (end < bins && s[end] < s[end - 1]) ++end;
+        const int32_t peak = next(k, false);
+        const int32_t end = peak + 1 < bins ? next(peak + 1, true) + 1 : bins;
         partialPeak[count] = peak;
         partialEnd[count] = end;
         ++count;

@@ -120,6 +120,7 @@ bool ShifterVoice::allocateArrays()
     take(onsetAge, h);
     take(partialPeak, h);
     take(partialEnd, h);
+    take(risingBits, h / 64 + 1);
     take(growth, h + 1);
     take(secondEnvelope, h + 1);
     for (int ch = 0; ch < 2; ++ch) {
@@ -179,6 +180,8 @@ void ShifterVoice::releaseArrays()
         alignedFree(*p);
         *p = nullptr;
     }
+    alignedFree(risingBits);
+    risingBits = nullptr;
     for (int ch = 0; ch < 2; ++ch) {
         float** perChannel[] = {&envelopeWork[ch], &inputRing[ch], &outputRing[ch], &magnitude[ch], &formantMagnitude[ch], &lowFrame[ch],
                                 &highFrame[ch], &phaseStep[ch],  &lastPhasor[ch], &synthPhasor[ch]};

@@ -149,6 +149,7 @@ TEST(VoicePartials, EachRunsFromValleyToValleyAboveBinZero)
     const float sum[] = {9.0f, 1.0f, 2.0f, 5.0f, 2.0f, 3.0f, 4.0f, 4.0f, 1.0f, 2.0f, 6.0f, 3.0f};
     for (int k = 0; k < h; ++k) voice->prevMagnitudeSum[k] = k < 12 ? sum[k] : 0.0f;
     voice->activeBins = 12;
+    voice->currentRatio = 2.0f; // at ratio 1 the synthesis needs no partials
     voice->findPartials();
     ASSERT_EQ(voice->partialCount, 3);
     const int peaks[] = {3, 7, 10}, ends[] = {5, 9, 12};
