@@ -238,6 +238,34 @@ TEST(VoicePhase, BinsOfATonesLobeKeepTheirAnalysedRelation)
     }
 }
 
+// Both channels share one split into partials (from their summed
+// magnitudes), but each holds its partials with its own phases: two tones
+// 1.4 bins apart, one per channel, keep their levels.
+TEST(VoicePhase, EachChannelHoldsItsOwnTone)
+{
+    for (float ratio : {4.0f, 1.5f, 0.66742f}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        auto voice = fixture::makeVoice(44100.0f);
+        const std::size_t n = static_cast<std::size_t>(voice->fftSize), frames = 8 * n;
+        const double tones[2] = {441.0 / 44100.0, 470.0 / 44100.0};
+        const std::vector<float> left = testsignal::sine(frames, tones[0], 0.5);
+        const std::vector<float> right = testsignal::sine(frames, tones[1], 0.5);
+        std::vector<float> out[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+        for (std::size_t t = 0; t < frames; ++t) {
+            const float in[2] = {left[t], right[t]};
+            float y[2];
+            voice->targetRatio = ratio;
+            voice->processFrame(in, y, 2);
+            out[0][t] = y[0];
+            out[1][t] = y[1];
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            const double level = 2.0 * testsignal::hannAmplitude(out[ch], 3 * n, frames, tones[ch] * ratio);
+            EXPECT_LT(std::fabs(20.0 * std::log10(level / 0.5)), 1.0) << "channel " << ch;
+        }
+    }
+}
+
 bool allZero(const float* p, int count)
 {
     for (int i = 0; i < count; ++i)
