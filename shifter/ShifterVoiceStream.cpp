@@ -34,6 +34,102 @@ int32_t frameCount(float x)
     return static_cast<int32_t>(x);
 }
 
+// What the analysis step reads and writes (ShifterVoice::analysisStep).
+struct RingFrames {
+    int32_t n, mask, oldest;
+    const float* window;
+    const float* ratios;
+    float lead;
+    const float* rings[2];
+    float* frames[2];
+};
+
+// Pitching up: frame[i] = ring[oldest + i] * window[i].
+void windowRing(const RingFrames& f, int ch)
+{
+    const float* ring = f.rings[ch];
+    float* frame = f.frames[ch];
+    int32_t i = 0;
+#if SONDREL_SIMD_SSE
+    for (; i + 4 <= f.n; i += 4) {
+        const int32_t at = (f.oldest + i) & f.mask;
+        __m128 x;
+        if (at + 3 <= f.mask) x = _mm_loadu_ps(ring + at);
+        else
+            x = _mm_setr_ps(ring[at], ring[(at + 1) & f.mask], ring[(at + 2) & f.mask], ring[(at + 3) & f.mask]);
+        _mm_store_ps(frame + i, _mm_mul_ps(x, _mm_load_ps(f.window + i)));
+    }
+#endif
+    for (; i < f.n; ++i) frame[i] = ring[(f.oldest + i) & f.mask] * f.window[i];
+}
+
+// Pitching down, position i of C channels: x = i * ratio + lead, the ring
+// read there by linear interpolation (the newest sample held), 0 from x = N.
+template <int C>
+void stretchRingOneByOne(const RingFrames& f, int32_t from, int32_t to)
+{
+    const float frameEnd = static_cast<float>(f.n);
+    for (int32_t i = from; i < to; ++i) {
+        const float x = static_cast<float>(i) * f.ratios[(f.oldest + i) & f.mask] + f.lead;
+        if (!(x < frameEnd)) {
+            for (int ch = 0; ch < C; ++ch) f.frames[ch][i] = 0.0f;
+            continue;
+        }
+        const int32_t k = static_cast<int32_t>(x);
+        const float fraction = x - static_cast<float>(k);
+        const int32_t at = (f.oldest + k) & f.mask;
+        // The newest sample has no successor in the ring: hold it.
+        const int32_t next = k + 1 < f.n ? (at + 1) & f.mask : at;
+        for (int ch = 0; ch < C; ++ch) {
+            const float a = f.rings[ch][at], b = f.rings[ch][next];
+            f.frames[ch][i] = (a + (b - a) * fraction) * f.window[i];
+        }
+    }
+}
+
+// The same, four positions at a time with the positions shared by the
+// channels; every lane does the operations of the loop above in its order.
+template <int C>
+void stretchRing(const RingFrames& f)
+{
+    int32_t i = 0;
+#if SONDREL_SIMD_SSE
+    const __m128 frameEnd = _mm_set1_ps(static_cast<float>(f.n));
+    const __m128 lead = _mm_set1_ps(f.lead);
+    const __m128i mask = _mm_set1_epi32(f.mask), oldest = _mm_set1_epi32(f.oldest);
+    const __m128i one = _mm_set1_epi32(1), last = _mm_set1_epi32(f.n - 1);
+    for (; i + 4 <= f.n; i += 4) {
+        const int32_t r = (f.oldest + i) & f.mask;
+        __m128 ratio;
+        if (r + 3 <= f.mask) ratio = _mm_loadu_ps(f.ratios + r);
+        else
+            ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.mask], f.ratios[(r + 2) & f.mask],
+                                f.ratios[(r + 3) & f.mask]);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3)), ratio), lead);
+        const __m128 inside = _mm_cmplt_ps(x, frameEnd);
+        const __m128 xInside = _mm_and_ps(x, inside); // positions beyond the frame read element 0, unused
+        const __m128i k = _mm_cvttps_epi32(xInside);
+        const __m128 fraction = _mm_sub_ps(xInside, _mm_cvtepi32_ps(k));
+        const __m128i at = _mm_and_si128(_mm_add_epi32(k, oldest), mask);
+        // k + 1 < N: the successor, else the sample itself
+        const __m128i hasNext = _mm_cmplt_epi32(k, last);
+        const __m128i next = _mm_and_si128(_mm_add_epi32(at, _mm_and_si128(one, hasNext)), mask);
+        alignas(16) int32_t a4[4], b4[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a4), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b4), next);
+        const __m128 window = _mm_load_ps(f.window + i);
+        for (int ch = 0; ch < C; ++ch) {
+            const float* ring = f.rings[ch];
+            const __m128 a = _mm_setr_ps(ring[a4[0]], ring[a4[1]], ring[a4[2]], ring[a4[3]]);
+            const __m128 b = _mm_setr_ps(ring[b4[0]], ring[b4[1]], ring[b4[2]], ring[b4[3]]);
+            const __m128 y = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), window);
+            _mm_store_ps(f.frames[ch] + i, _mm_and_ps(y, inside));
+        }
+    }
+#endif
+    stretchRingOneByOne<C>(f, i, f.n);
+}
+
 // What the pitch-up overlap-add reads and writes (ShifterVoice::synthesisStep).
 struct CompressedFrames {
     const float* ratios;
@@ -110,24 +206,29 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
         const __m128 lw = _mm_load_ps(lowWindow), hw = _mm_load_ps(highWindow);
+        // The high band's window covers only the middle quarter of the
+        // frame; elsewhere its share is a zero and is left out.
+        const bool highBand = _mm_movemask_ps(_mm_cmpneq_ps(hw, _mm_setzero_ps())) != 0;
         const int32_t at = (f.base + j) & f.ringMask;
         const bool contiguous = at + 3 <= f.ringMask;
         for (int ch = 0; ch < C; ++ch) {
             const float* low = f.lows[ch];
-            const float* high = f.highs[ch];
             const __m128 a = _mm_setr_ps(low[k[0]], low[k[1]], low[k[2]], low[k[3]]);
             const __m128 b = _mm_setr_ps(low[k[0] + 1], low[k[1] + 1], low[k[2] + 1], low[k[3] + 1]);
-            const __m128 c = _mm_setr_ps(high[k[0]], high[k[1]], high[k[2]], high[k[3]]);
-            const __m128 d = _mm_setr_ps(high[k[0] + 1], high[k[1] + 1], high[k[2] + 1], high[k[3] + 1]);
             const __m128 lowPart = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), lw);
-            const __m128 highPart = _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fraction)), hw);
             float* ring = f.rings[ch];
             alignas(16) float old[4];
             if (contiguous) _mm_store_ps(old, _mm_loadu_ps(ring + at));
             else
                 for (int i = 0; i < 4; ++i) old[i] = ring[(at + i) & f.ringMask];
             const __m128 before = _mm_load_ps(old);
-            const __m128 sample = _mm_add_ps(Add ? _mm_add_ps(before, lowPart) : lowPart, highPart);
+            __m128 sample = Add ? _mm_add_ps(before, lowPart) : lowPart;
+            if (highBand) {
+                const float* high = f.highs[ch];
+                const __m128 c = _mm_setr_ps(high[k[0]], high[k[1]], high[k[2]], high[k[3]]);
+                const __m128 d = _mm_setr_ps(high[k[0] + 1], high[k[1] + 1], high[k[2] + 1], high[k[3] + 1]);
+                sample = _mm_add_ps(sample, _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fraction)), hw));
+            }
             // Outside the frame: an added position keeps what it held, a stored one becomes 0.
             const __m128 kept = Add ? before : _mm_setzero_ps();
             const __m128 result = _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
@@ -149,6 +250,91 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
     compressFramesOneByOne<C, Add>(f, from, to, w);
 }
 #endif
+
+// What the pitch-down overlap-add reads and writes (ShifterVoice::synthesisStep).
+struct WrittenFrames {
+    const float* ratios;
+    int32_t ratioMask, first;
+    const float* lowWindow;
+    const float* highWindow;
+    int32_t n, length, ringMask, base;
+    float* rings[2];
+    const float* lows[2];
+    const float* highs[2];
+};
+
+// Frame positions j = from .. to - 1 of C channels, written back unchanged
+// with the window position m = N*j/L: the low band's share (added when Add,
+// stored otherwise), then the high band's.
+template <int C, bool Add>
+void writeFramesOneByOne(const WrittenFrames& f, int32_t from, int32_t to)
+{
+    const float frameEnd = static_cast<float>(f.n);
+    for (int32_t j = from; j < to; ++j) {
+        const float x = static_cast<float>(j) * f.ratios[(f.first + j) & f.ratioMask];
+        const int32_t at = (f.base + j) & f.ringMask;
+        if (x < frameEnd) {
+            const int32_t m = f.length == f.n ? j : static_cast<int32_t>((int64_t{f.n} * j) / f.length);
+            const float lowWindow = f.lowWindow[m], highWindow = f.highWindow[m];
+            for (int ch = 0; ch < C; ++ch) {
+                const float lowPart = lowWindow * f.lows[ch][j];
+                const float highPart = highWindow * f.highs[ch][j];
+                float& sample = f.rings[ch][at];
+                sample = (Add ? sample + lowPart : lowPart) + highPart;
+            }
+        } else if (!Add) {
+            for (int ch = 0; ch < C; ++ch) f.rings[ch][at] = 0.0f;
+        }
+    }
+}
+
+// The same, four positions at a time where the frame is as long as the
+// window (always so when pitching down); each lane keeps the order above.
+template <int C, bool Add>
+void writeFrames(const WrittenFrames& f, int32_t from, int32_t to)
+{
+    int32_t j = from;
+#if SONDREL_SIMD_SSE
+    if (f.length == f.n) {
+        const __m128 frameEnd = _mm_set1_ps(static_cast<float>(f.n));
+        for (; j < to && (j & 3) != 0; ++j) writeFramesOneByOne<C, Add>(f, j, j + 1);
+        for (; j + 4 <= to; j += 4) {
+            const int32_t r = (f.first + j) & f.ratioMask;
+            __m128 ratio;
+            if (r + 3 <= f.ratioMask) ratio = _mm_loadu_ps(f.ratios + r);
+            else
+                ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.ratioMask], f.ratios[(r + 2) & f.ratioMask],
+                                    f.ratios[(r + 3) & f.ratioMask]);
+            const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), ratio);
+            const __m128 inside = _mm_cmplt_ps(x, frameEnd);
+            const __m128 lw = _mm_load_ps(f.lowWindow + j), hw = _mm_load_ps(f.highWindow + j);
+            const int32_t at = (f.base + j) & f.ringMask;
+            const bool contiguous = at + 3 <= f.ringMask;
+            for (int ch = 0; ch < C; ++ch) {
+                const __m128 lowPart = _mm_mul_ps(lw, _mm_load_ps(f.lows[ch] + j));
+                const __m128 highPart = _mm_mul_ps(hw, _mm_load_ps(f.highs[ch] + j));
+                float* ring = f.rings[ch];
+                alignas(16) float old[4];
+                if (contiguous) _mm_store_ps(old, _mm_loadu_ps(ring + at));
+                else
+                    for (int i = 0; i < 4; ++i) old[i] = ring[(at + i) & f.ringMask];
+                const __m128 before = _mm_load_ps(old);
+                const __m128 sample = _mm_add_ps(Add ? _mm_add_ps(before, lowPart) : lowPart, highPart);
+                // Outside the frame: an added position keeps what it held, a stored one becomes 0.
+                const __m128 kept = Add ? before : _mm_setzero_ps();
+                const __m128 result = _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
+                if (contiguous) _mm_storeu_ps(ring + at, result);
+                else {
+                    alignas(16) float out[4];
+                    _mm_store_ps(out, result);
+                    for (int i = 0; i < 4; ++i) ring[(at + i) & f.ringMask] = out[i];
+                }
+            }
+        }
+    }
+#endif
+    writeFramesOneByOne<C, Add>(f, j, to);
+}
 
 } // namespace
 
@@ -215,30 +401,24 @@ void ShifterVoice::planSynthesisHop()
 // whole frame analysisLead samples later).
 void ShifterVoice::analysisStep()
 {
-    const int32_t n = fftSize;
-    const float frameEnd = static_cast<float>(n);
-    const int32_t oldest = inputPos - n;
-    const float lead = analysisLead;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        float* frame = lowFrame[ch];
-        const float* ring = inputRing[ch];
-        if (currentRatio >= 1.0f) {
-            for (int32_t i = 0; i < n; ++i) frame[i] = ring[(oldest + i) & inputMask] * analysisWindow[i];
-        } else {
-            for (int32_t i = 0; i < n; ++i) {
-                const float x = static_cast<float>(i) * ratioHistory[(oldest + i) & inputMask] + lead;
-                if (!(x < frameEnd)) {
-                    frame[i] = 0.0f;
-                    continue;
-                }
-                const int32_t k = static_cast<int32_t>(x);
-                const float f = x - static_cast<float>(k);
-                const float a = ring[(oldest + k) & inputMask];
-                // The newest sample has no successor in the ring: hold it.
-                const float b = k + 1 < n ? ring[(oldest + k + 1) & inputMask] : a;
-                frame[i] = (a + (b - a) * f) * analysisWindow[i];
-            }
-        }
+    const int32_t count = channels < 2 ? 1 : 2;
+    RingFrames frames{};
+    frames.n = fftSize;
+    frames.mask = inputMask;
+    frames.oldest = inputPos & inputMask; // inputPos - N, wrapped
+    frames.window = analysisWindow;
+    frames.ratios = ratioHistory;
+    frames.lead = analysisLead;
+    for (int32_t ch = 0; ch < count; ++ch) {
+        frames.rings[ch] = inputRing[ch];
+        frames.frames[ch] = lowFrame[ch];
+    }
+    if (currentRatio >= 1.0f) {
+        for (int32_t ch = 0; ch < channels; ++ch) windowRing(frames, ch);
+    } else if (count == 2) {
+        stretchRing<2>(frames);
+    } else {
+        stretchRing<1>(frames);
     }
     analyseFrames();
     for (int32_t ch = 0; ch < channels; ++ch) computePhaseSteps(ch);
@@ -295,21 +475,28 @@ void ShifterVoice::synthesisStep()
         }
     } else {
         // Pitching down the frame is written back unchanged (L = N).
-        for (int32_t j = 0; j < length; ++j) {
-            const float x = static_cast<float>(j) * ratioHistory[(inputPos + j) & inputMask];
-            const int32_t at = (base + j) & outputMask;
-            if (x < frameEnd) {
-                const int32_t m = (n * j) / length;
-                const float lowWindow = analysisWindow[m], highWindow = synthesisWindow[m];
-                for (int32_t ch = 0; ch < channels; ++ch) {
-                    const float lowPart = lowWindow * lows[ch][j];
-                    const float highPart = highWindow * highs[ch][j];
-                    float& sample = rings[ch][at];
-                    sample = (j < overlap ? sample + lowPart : lowPart) + highPart;
-                }
-            } else if (j >= overlap) {
-                for (int32_t ch = 0; ch < channels; ++ch) rings[ch][at] = 0.0f;
-            }
+        WrittenFrames frames{};
+        frames.ratios = ratioHistory;
+        frames.ratioMask = inputMask;
+        frames.first = inputPos;
+        frames.lowWindow = analysisWindow;
+        frames.highWindow = synthesisWindow;
+        frames.n = n;
+        frames.length = length;
+        frames.ringMask = outputMask;
+        frames.base = base;
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            frames.rings[ch] = rings[ch];
+            frames.lows[ch] = lows[ch];
+            frames.highs[ch] = highs[ch];
+        }
+        const int32_t added = std::max<int32_t>(0, std::min(overlap, length));
+        if (channels == 2) {
+            writeFrames<2, true>(frames, 0, added);
+            writeFrames<2, false>(frames, added, length);
+        } else {
+            writeFrames<1, true>(frames, 0, added);
+            writeFrames<1, false>(frames, added, length);
         }
     }
 

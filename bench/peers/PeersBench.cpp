@@ -7,7 +7,8 @@
 // several rounds that visit the rows in turn, so that all rows see the same
 // state of a shared machine. The ratios against the goals close the table.
 //
-// sondrel-peers [--seconds S] [--rounds R]
+// sondrel-peers [--seconds S] [--rounds R] [--only TEXT]
+// (--only keeps the rows whose name contains TEXT, for profiling one row.)
 
 #include <rubberband/RubberBandStretcher.h>
 #include <soundtouch/SoundTouch.h>
@@ -176,9 +177,11 @@ int main(int argc, char** argv)
 {
     double seconds = 10.0;
     int rounds = 3;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     }
     const Material material(static_cast<std::size_t>(12 * kRate));
     const double shifts[] = {7.0, -5.0, 12.0};
@@ -200,6 +203,11 @@ int main(int argc, char** argv)
     }
     rows.push_back({"Sondrel eight MIDI voices", [] { return sondrel(0.0, false, true); }, {}});
     rows.push_back({"Sondrel eight MIDI voices formants", [] { return sondrel(0.0, true, true); }, {}});
+
+    if (!only.empty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Row& row) { return row.name.find(only) == std::string::npos; }),
+                   rows.end());
 
     std::printf("sondrel-peers: %g s of stereo 44.1 kHz audio per row, %d-frame blocks, %d rounds\n", seconds, kBlock,
                 rounds);
