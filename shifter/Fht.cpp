@@ -74,6 +74,28 @@ void buildTwiddles(float* twiddles, float* grouped, int32_t n, int32_t firstSpan
     }
 }
 
+// Hartley transforms of a unit impulse at the last of b inputs,
+// cas(2*pi*(b-1)*k/b) = cos(2*pi*k/b) - sin(2*pi*k/b), for every block size
+// b = firstBlock, 4 * firstBlock, .. n/4.
+void buildLeafCas(float* table, int32_t n, int32_t firstBlock)
+{
+    const long double twoPi = 8.0L * std::atan(1.0L);
+    for (int32_t b = firstBlock; b <= n / 4; b *= 4) {
+        for (int32_t k = 0; k < b; ++k) {
+            const long double angle = twoPi * static_cast<long double>(k) / static_cast<long double>(b);
+            table[k] = static_cast<float>(std::cos(angle) - std::sin(angle));
+        }
+        table += b;
+    }
+}
+
+std::size_t leafCasFloats(int32_t n, int32_t firstBlock)
+{
+    std::size_t floats = 0;
+    for (int32_t b = firstBlock; b <= n / 4; b *= 4) floats += static_cast<std::size_t>(b);
+    return floats;
+}
+
 } // namespace
 
 Fht::~Fht() { release(); }
@@ -96,13 +118,15 @@ bool Fht::init(int32_t newSize)
     swapPairs = alignedArray<int16_t>(static_cast<std::size_t>(newSize));
     twiddles = alignedArray<float>(twiddleFloats);
     groupedTwiddles = alignedArray<float>(groupedFloats);
-    if (!swapPairs || !twiddles || !groupedTwiddles) {
+    leafCas = alignedArray<float>(leafCasFloats(newSize, firstSpan));
+    if (!swapPairs || !twiddles || !groupedTwiddles || !leafCas) {
         release();  // frees whatever was obtained
         return false;
     }
 
     swapCount = buildSwapPairs(swapPairs, newSize);
     buildTwiddles(twiddles, groupedTwiddles, newSize, firstSpan);
+    buildLeafCas(leafCas, newSize, firstSpan);
     oddFirstStage = odd;
     sqrt2 = std::sqrt(2.0f);
     size = newSize;
@@ -116,9 +140,11 @@ void Fht::release()
     alignedFree(twiddles);
     alignedFree(swapPairs);
     alignedFree(groupedTwiddles);
+    alignedFree(leafCas);
     twiddles = nullptr;
     swapPairs = nullptr;
     groupedTwiddles = nullptr;
+    leafCas = nullptr;
     swapCount = 0;
     size = 0;
 }
@@ -126,14 +152,22 @@ void Fht::release()
 void Fht::transformPortable(float* data) const
 {
     if (size == 0) return;
-    const int32_t n = size;
     fht_passes::permute(data, swapPairs, swapCount);
-    fht_passes::firstPass(data, n, oddFirstStage, sqrt2);
+    fht_passes::firstPass(data, size, oddFirstStage, sqrt2);
+    passesPortable(data, 4 << oddFirstStage);
+}
 
+void Fht::passesPortable(float* data, int32_t fromSpan) const
+{
+    const int32_t n = size;
     const float* w = twiddles;
     for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
-        for (int32_t k = 0; k < n; k += 4 * g) fht_passes::edgeButterflies(data + k, g, sqrt2);
         const int32_t entries = fht_passes::entriesOfPass(g);
+        if (g < fromSpan) {
+            w += 6 * entries;
+            continue;
+        }
+        for (int32_t k = 0; k < n; k += 4 * g) fht_passes::edgeButterflies(data + k, g, sqrt2);
         for (int32_t i = 1; i <= entries; ++i, w += 6) {
             for (int32_t k = 0; k < n; k += 4 * g) fht_passes::butterfly(data + k, g, i, w);
         }
@@ -173,4 +207,55 @@ void Fht::inverse(float* data) const
     if (size == 0) return;
     reverseUpperHalf(data, size);
     transform(data);
+}
+
+// With bins B <= N/b, block j of b floats after the passes below span b
+// holds the transform of size b of the inputs r + m * N/b (m = 0 .. b-1,
+// r the bit reversal of j over log2(N/b) bits). Of those only m = 0 (the
+// bin r < B), m = b/2 (for r = 0: the Nyquist value) and m = b - 1 (the bin
+// N/b - r < B, stored at element H + N/b - r) can be non-zero, so the block
+// is P + Q * cas(2*pi*(b-1)*k/b), with P +- the Nyquist value for r = 0.
+void Fht::inverseLowBins(float* data, int32_t bins) const
+{
+    if (size == 0) return;
+    const int32_t n = size, h = n / 2;
+    const int32_t firstBlock = 4 << oddFirstStage;
+    // The largest block size b with N/b >= bins, and where its table starts.
+    int32_t b = 0;
+    const float* cas = leafCas;
+    for (int32_t g = firstBlock, offset = 0; g <= n / 4; offset += g, g *= 4) {
+        if (n / g < bins) break;
+        b = g;
+        cas = leafCas + offset;
+    }
+    if (b == 0 || bins > kMostLowBins || bins < 1) {
+        inverse(data);
+        return;
+    }
+    const int32_t residues = n / b; // < 4 * bins
+    float low[4 * kMostLowBins], mirrored[4 * kMostLowBins];
+    for (int32_t r = 0; r < residues; ++r) {
+        low[r] = r < bins ? data[r] : 0.0f;
+        const int32_t d = residues - r;
+        mirrored[r] = d < bins ? data[h + d] : 0.0f;
+    }
+    const float nyquist = data[h];
+    int32_t bits = 0;
+    while ((int32_t{1} << bits) < residues) ++bits;
+    for (int32_t j = 0; j < residues; ++j) {
+        int32_t r = 0;
+        for (int32_t bit = 0; bit < bits; ++bit) r |= ((j >> bit) & 1) << (bits - 1 - bit);
+        float* block = data + j * b;
+        if (r == 0) {
+            for (int32_t k = 0; k < b; k += 2) {
+                block[k] = low[0] + nyquist;
+                block[k + 1] = low[0] - nyquist;
+            }
+            continue;
+        }
+        const float p = low[r], q = mirrored[r];
+        for (int32_t k = 0; k < b; ++k) block[k] = p + q * cas[k];
+    }
+    if (hasSse()) passesSse(data, b);
+    else passesPortable(data, b);
 }

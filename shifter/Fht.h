@@ -37,6 +37,11 @@ struct Fht {
     // time (c1 x4, s1 x4, c2 x4, s2 x4, c3 x4, s3 x4) for i = 4 .. g/2 - 1 of
     // every pass; read by the SSE body. 16-byte aligned.
     float* groupedTwiddles = nullptr;
+    // For every block size b a pass starts from (4d, 16d, .. N/4; d =
+    // 2^oddFirstStage), in increasing b: cas(2*pi*(b-1)*k/b) for k = 0 .. b-1,
+    // the Hartley transform of size b of a unit impulse at its last input.
+    // Read by inverseLowBins. 16-byte aligned.
+    float* leafCas = nullptr;
 
     Fht() = default;
     ~Fht();
@@ -68,4 +73,20 @@ struct Fht {
 
     // Reverse elements H+1 .. N-1, then transform: spectrum -> N * frame.
     void inverse(float* data) const;
+
+    // inverse() of a spectrum whose bins from `bins` up are zero (bin 0 with
+    // its Nyquist value may be anything), equal to it within single-precision
+    // rounding. The transform's first passes then work on blocks of at most
+    // three non-zero inputs; they are replaced by the closed form of those
+    // blocks, and only the passes of large span run. Spectra with more than
+    // kMostLowBins bins go through inverse().
+    static constexpr int32_t kMostLowBins = 64;
+    void inverseLowBins(float* data, int32_t bins) const;
+
+    // The radix-4 passes of span fromSpan (a block size of the first pass
+    // times a power of four) and up, on blocks of fromSpan that already
+    // hold their transforms. transform() is the permutation, the first pass
+    // and passesFrom(4 << oddFirstStage).
+    void passesPortable(float* data, int32_t fromSpan) const;
+    void passesSse(float* data, int32_t fromSpan) const;
 };

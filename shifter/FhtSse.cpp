@@ -228,20 +228,26 @@ void firstPassOctets(float* a, int32_t n, float sqrt2)
 void Fht::transformSse(float* data) const
 {
     if (size == 0) return;
-    const int32_t n = size;
-    permuteTiles(data, n);
+    permuteTiles(data, size);
     if (oddFirstStage) {
-        firstPassOctets(data, n, sqrt2);
+        firstPassOctets(data, size, sqrt2);
     } else {
-        firstPassQuads(data, n);
+        firstPassQuads(data, size);
     }
+    passesSse(data, 4 << oddFirstStage);
+}
 
+void Fht::passesSse(float* data, int32_t fromSpan) const
+{
+    const int32_t n = size;
     const float* w = twiddles;
     const float* grouped = groupedTwiddles;
     for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
         const int32_t entries = fht_passes::entriesOfPass(g);
         const int32_t scalarEntries = entries < 3 ? entries : 3;
-        if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
+        if (g < fromSpan) {
+            // already done
+        } else if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
             crossBlockPass(data, n, g, w, sqrt2);
         } else {
             for (int32_t k = 0; k < n; k += 4 * g) {
@@ -262,5 +268,6 @@ void Fht::transformSse(float* data) const
 #else
 
 void Fht::transformSse(float* data) const { transformPortable(data); }
+void Fht::passesSse(float* data, int32_t fromSpan) const { passesPortable(data, fromSpan); }
 
 #endif

@@ -24,6 +24,19 @@ inline int32_t ctz64(uint64_t x) { return static_cast<int32_t>(__builtin_ctzll(x
 
 inline void clearFloats(float* p, int32_t count) { std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(count)); }
 
+// Bins of the low band that can be non-zero: those below the first zero of
+// the taper (which falls from 1 to 0 and stays there) and below `bins`.
+int32_t lowBandBins(const float* taper, int32_t bins)
+{
+    int32_t below = 0, above = std::max<int32_t>(bins, 0); // taper[below - 1] != 0 unless below is 0
+    while (below < above) {
+        const int32_t middle = below + (above - below) / 2;
+        if (taper[middle] != 0.0f) below = middle + 1;
+        else above = middle;
+    }
+    return below;
+}
+
 } // namespace
 
 void ShifterVoice::analyseFrames()
@@ -301,6 +314,7 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
         lowRe[k] = lowIm[k] = 0.0f;
         highRe[k] = highIm[k] = 0.0f;
     }
-    fht->inverse(lowFrame[ch]);
+    // The low band holds a few dozen bins: its inverse skips the first passes.
+    fht->inverseLowBins(lowFrame[ch], lowBandBins(bandTaper, activeBins));
     fht->inverse(highFrame[ch]);
 }

@@ -117,6 +117,39 @@ TEST(FhtBodies, SseBodyIsCompiledInOnX86)
 #endif
 }
 
+// A spectrum with only its lowest bins (and bin 0's Nyquist value) set, as
+// the low band of the synthesis has: inverseLowBins gives the exact inverse
+// to the rounding of a whole transform, at every size and at the edges of
+// the bin counts it prunes for, and stays inside the array.
+TEST(FhtLowBins, InverseOfAFewLowBinsIsExact)
+{
+    for (const int32_t n : {16, 32, 64, 256, 2048, 4096, 8192}) {
+        for (const int32_t bins : {1, 2, 3, 4, 5, 8, 17, 34, 37, 63, Fht::kMostLowBins, Fht::kMostLowBins + 1}) {
+            if (bins > n / 2) continue;
+            const uint32_t seed = 0x10bu + static_cast<uint32_t>(n + bins);
+            SCOPED_TRACE("n " + std::to_string(n) + ", bins " + std::to_string(bins) + ", seed " + std::to_string(seed));
+            Fht fht;
+            ASSERT_TRUE(fht.init(n));
+            const int32_t h = n / 2;
+            const std::vector<float> values = randomSignal(2 * bins + 1, seed);
+            std::vector<float> spectrum(static_cast<std::size_t>(n), 0.0f), natural(spectrum);
+            spectrum[h] = natural[h] = values[0];
+            for (int32_t k = 0; k < bins; ++k) {
+                spectrum[k] = natural[k] = values[1 + 2 * k];
+                if (k > 0) spectrum[h + k] = natural[n - k] = values[2 + 2 * k];
+            }
+            GuardedFrame frame(n);
+            frame.load(spectrum);
+            fht.inverseLowBins(frame.data(), bins);
+            ASSERT_TRUE(frame.guardsIntact());
+            const std::vector<long double> exact = naiveHartley(natural);
+            const std::vector<double> expected(exact.begin(), exact.end());
+            expectAllClose(frame.values(), expected, largeSizeBound * log2Of(n) * static_cast<double>(rms(exact)) * 4.0,
+                           "inverseLowBins");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PowersOfTwo, FhtBySize,
                          ::testing::Values(16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768));
 
