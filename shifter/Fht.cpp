@@ -74,6 +74,25 @@ void buildTwiddles(float* twiddles, float* grouped, int32_t n, int32_t firstSpan
     }
 }
 
+// Groups of eight starting at i = 8 of every pass of span 32 and up: 48
+// floats each, component-major.
+void buildOctetTwiddles(const float* twiddles, float* octets, int32_t n, int32_t firstSpan)
+{
+    for (int32_t g = firstSpan; g <= n / 4; g *= 4) {
+        const int32_t entries = fht_passes::entriesOfPass(g);
+        if (fht_passes::octetEntriesOfPass(g) > 0) {
+            for (int32_t i = 8; i <= entries; i += 8) {
+                for (int32_t lane = 0; lane < 8; ++lane) {
+                    const float* w = twiddles + 6 * (i + lane - 1);
+                    for (int32_t c = 0; c < 6; ++c) octets[8 * c + lane] = w[c];
+                }
+                octets += 48;
+            }
+        }
+        twiddles += 6 * entries;
+    }
+}
+
 // Hartley transforms of a unit impulse at the last of b inputs,
 // cas(2*pi*(b-1)*k/b) = cos(2*pi*k/b) - sin(2*pi*k/b), for every block size
 // b = firstBlock, 4 * firstBlock, .. n/4.
@@ -109,9 +128,11 @@ bool Fht::init(int32_t newSize)
     const int32_t firstSpan = 4 << odd;
     std::size_t twiddleFloats = 0;
     std::size_t groupedFloats = 0;
+    std::size_t octetFloats = 0;
     for (int32_t g = firstSpan; g <= newSize / 4; g *= 4) {
         twiddleFloats += 6 * static_cast<std::size_t>(fht_passes::entriesOfPass(g));
         groupedFloats += 6 * static_cast<std::size_t>(fht_passes::groupedEntriesOfPass(g));
+        octetFloats += 6 * static_cast<std::size_t>(fht_passes::octetEntriesOfPass(g));
     }
 
     // Fewer than N/2 exchanges exist; two 16-bit indices each.
@@ -119,7 +140,8 @@ bool Fht::init(int32_t newSize)
     twiddles = alignedArray<float>(twiddleFloats);
     groupedTwiddles = alignedArray<float>(groupedFloats);
     leafCas = alignedArray<float>(leafCasFloats(newSize, firstSpan));
-    if (!swapPairs || !twiddles || !groupedTwiddles || !leafCas) {
+    octetTwiddles = alignedArray<float>(octetFloats + 1); // none below N = 128
+    if (!swapPairs || !twiddles || !groupedTwiddles || !leafCas || !octetTwiddles) {
         release();  // frees whatever was obtained
         return false;
     }
@@ -127,6 +149,7 @@ bool Fht::init(int32_t newSize)
     swapCount = buildSwapPairs(swapPairs, newSize);
     buildTwiddles(twiddles, groupedTwiddles, newSize, firstSpan);
     buildLeafCas(leafCas, newSize, firstSpan);
+    buildOctetTwiddles(twiddles, octetTwiddles, newSize, firstSpan);
     oddFirstStage = odd;
     sqrt2 = std::sqrt(2.0f);
     size = newSize;
@@ -141,10 +164,12 @@ void Fht::release()
     alignedFree(swapPairs);
     alignedFree(groupedTwiddles);
     alignedFree(leafCas);
+    alignedFree(octetTwiddles);
     twiddles = nullptr;
     swapPairs = nullptr;
     groupedTwiddles = nullptr;
     leafCas = nullptr;
+    octetTwiddles = nullptr;
     swapCount = 0;
     size = 0;
 }
@@ -176,7 +201,9 @@ void Fht::passesPortable(float* data, int32_t fromSpan) const
 
 void Fht::transform(float* data) const
 {
-    if (hasSse()) {
+    if (hasAvx()) {
+        transformAvx(data);
+    } else if (hasSse()) {
         transformSse(data);
     } else {
         transformPortable(data);
@@ -256,6 +283,7 @@ void Fht::inverseLowBins(float* data, int32_t bins) const
         const float p = low[r], q = mirrored[r];
         for (int32_t k = 0; k < b; ++k) block[k] = p + q * cas[k];
     }
-    if (hasSse()) passesSse(data, b);
+    if (hasAvx()) passesAvx(data, b);
+    else if (hasSse()) passesSse(data, b);
     else passesPortable(data, b);
 }

@@ -42,6 +42,10 @@ struct Fht {
     // the Hartley transform of size b of a unit impulse at its last input.
     // Read by inverseLowBins. 16-byte aligned.
     float* leafCas = nullptr;
+    // The same rotations regrouped for eight consecutive i (c1 x8, s1 x8, ..
+    // s3 x8) for i = 8 .. g/2 - 1 of every pass of span 32 and up; read by
+    // the AVX body. 16-byte aligned.
+    float* octetTwiddles = nullptr;
 
     Fht() = default;
     ~Fht();
@@ -57,16 +61,20 @@ struct Fht {
     void release();
 
     // In-place Hartley transform of N floats (natural order in and out).
-    // Runs the SSE body where the processor has SSE, else the portable one.
+    // Runs the AVX body where the processor has AVX, else the SSE body where
+    // it has SSE, else the portable one.
     void transform(float* data) const;
 
-    // The two bodies behind transform(), public for tests and benchmarks.
-    // They perform the same operations in the same order on each element, so
+    // The bodies behind transform(), public for tests and benchmarks. They
+    // perform the same operations in the same order on each element, so
     // their results are bit-identical. Where SSE is not compiled in,
-    // transformSse runs the portable body.
+    // transformSse runs the portable body; where the processor (or the
+    // system) lacks AVX, transformAvx runs the SSE body.
     void transformPortable(float* data) const;
     void transformSse(float* data) const;
+    void transformAvx(float* data) const;
     static bool hasSse();  // true when transformSse really uses SSE
+    static bool hasAvx();  // true when transformAvx really uses AVX (checked once, at run time)
 
     // transform, then reverse elements H+1 .. N-1: real frame -> spectrum.
     void forward(float* data) const;
@@ -89,4 +97,5 @@ struct Fht {
     // and passesFrom(4 << oddFirstStage).
     void passesPortable(float* data, int32_t fromSpan) const;
     void passesSse(float* data, int32_t fromSpan) const;
+    void passesAvx(float* data, int32_t fromSpan) const;
 };

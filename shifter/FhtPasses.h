@@ -109,4 +109,8 @@ inline int32_t entriesOfPass(int32_t g) { return g / 2 - 1; }
 // at a time; the first three (i = 1 .. 3) stay scalar.
 inline int32_t groupedEntriesOfPass(int32_t g) { return g >= 16 ? g / 2 - 4 : 0; }
 
+// Number of those entries (i = 8 .. g/2 - 1) that the AVX body takes eight
+// at a time; i = 4 .. 7 stay with four.
+inline int32_t octetEntriesOfPass(int32_t g) { return g >= 32 ? g / 2 - 8 : 0; }
+
 } // namespace fht_passes

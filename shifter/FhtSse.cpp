@@ -17,7 +17,45 @@
 #define SONDREL_FHT_SSE 0
 #endif
 
+// The AVX body is compiled into every x86 build with GCC or Clang (as
+// functions of their own target, the rest of the library stays SSE2) and
+// runs only where the processor and the system support it.
+#if SONDREL_FHT_SSE && (defined(__GNUC__) || defined(__clang__))
+#define SONDREL_FHT_AVX 1
+#include <cpuid.h>
+#include <immintrin.h>
+#define SONDREL_AVX_TARGET __attribute__((target("avx")))
+#else
+#define SONDREL_FHT_AVX 0
+#endif
+
 bool Fht::hasSse() { return SONDREL_FHT_SSE != 0; }
+
+namespace {
+
+#if SONDREL_FHT_AVX
+// AVX instructions and the system saving the 256-bit registers (XCR0 bits 1
+// and 2).
+bool detectAvx()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool avx = (c & (1u << 28)) != 0, osxsave = (c & (1u << 27)) != 0;
+    if (!avx || !osxsave) return false;
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (lo & 6u) == 6u;
+}
+#else
+bool detectAvx() { return false; }
+#endif
+
+// Decided when the library loads, so that no transform call pays for it.
+const bool processorHasAvx = detectAvx();
+
+} // namespace
+
+bool Fht::hasAvx() { return processorHasAvx; }
 
 #if SONDREL_FHT_SSE
 
@@ -223,6 +261,59 @@ void firstPassOctets(float* a, int32_t n, float sqrt2)
     }
 }
 
+#if SONDREL_FHT_AVX
+SONDREL_AVX_TARGET inline __m256 reversed8(__m256 v)
+{
+    const __m256 swapped = _mm256_permute2f128_ps(v, v, 1);
+    return _mm256_permute_ps(swapped, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// butterflyQuad for i0 .. i0+7 (i0 a multiple of 8), w the 48 octet
+// rotations; the same operations lane by lane.
+SONDREL_AVX_TARGET inline void butterflyOctet(float* a, int32_t g, int32_t i0, const float* w)
+{
+    const __m256 c1 = _mm256_loadu_ps(w), s1 = _mm256_loadu_ps(w + 8);
+    const __m256 c2 = _mm256_loadu_ps(w + 16), s2 = _mm256_loadu_ps(w + 24);
+    const __m256 c3 = _mm256_loadu_ps(w + 32), s3 = _mm256_loadu_ps(w + 40);
+    float* t = a + i0;
+    float* u = a + g - i0 - 7; // lanes i0+7 .. i0 in memory order
+    const __m256 t0 = _mm256_loadu_ps(t), t1 = _mm256_loadu_ps(t + g);
+    const __m256 t2 = _mm256_loadu_ps(t + 2 * g), t3 = _mm256_loadu_ps(t + 3 * g);
+    const __m256 u0 = reversed8(_mm256_loadu_ps(u)), u1 = reversed8(_mm256_loadu_ps(u + g));
+    const __m256 u2 = reversed8(_mm256_loadu_ps(u + 2 * g)), u3 = reversed8(_mm256_loadu_ps(u + 3 * g));
+
+    const __m256 A1 = _mm256_sub_ps(_mm256_mul_ps(t1, s2), _mm256_mul_ps(u1, c2));
+    const __m256 B1 = _mm256_add_ps(_mm256_mul_ps(u1, s2), _mm256_mul_ps(t1, c2));
+    const __m256 A0 = _mm256_sub_ps(_mm256_mul_ps(t2, s1), _mm256_mul_ps(u2, c1));
+    const __m256 B0 = _mm256_add_ps(_mm256_mul_ps(u2, s1), _mm256_mul_ps(t2, c1));
+    const __m256 A2 = _mm256_sub_ps(_mm256_mul_ps(t3, s3), _mm256_mul_ps(u3, c3));
+    const __m256 B2 = _mm256_add_ps(_mm256_mul_ps(u3, s3), _mm256_mul_ps(t3, c3));
+    const __m256 dA = _mm256_sub_ps(A0, A2), sA = _mm256_add_ps(A0, A2);
+    const __m256 dB = _mm256_sub_ps(B0, B2), sB = _mm256_add_ps(B0, B2);
+    const __m256 tPlus = _mm256_add_ps(t0, B1), tMinus = _mm256_sub_ps(t0, B1);
+    const __m256 uPlus = _mm256_add_ps(u0, A1), uMinus = _mm256_sub_ps(u0, A1);
+
+    _mm256_storeu_ps(t, _mm256_add_ps(tPlus, sB));
+    _mm256_storeu_ps(t + g, _mm256_sub_ps(tMinus, dA));
+    _mm256_storeu_ps(t + 2 * g, _mm256_sub_ps(tPlus, sB));
+    _mm256_storeu_ps(t + 3 * g, _mm256_add_ps(tMinus, dA));
+    _mm256_storeu_ps(u, reversed8(_mm256_add_ps(uPlus, dB)));
+    _mm256_storeu_ps(u + g, reversed8(_mm256_add_ps(uMinus, sA)));
+    _mm256_storeu_ps(u + 2 * g, reversed8(_mm256_sub_ps(uPlus, dB)));
+    _mm256_storeu_ps(u + 3 * g, reversed8(_mm256_sub_ps(uMinus, sA)));
+}
+
+// The butterflies i = 8 .. g/2 - 1 of every block of a pass of span g >= 32.
+SONDREL_AVX_TARGET void octetButterflies(float* data, int32_t n, int32_t g, const float* octets)
+{
+    const int32_t entries = fht_passes::entriesOfPass(g);
+    for (int32_t k = 0; k < n; k += 4 * g) {
+        const float* v = octets;
+        for (int32_t i = 8; i <= entries; i += 8, v += 48) butterflyOctet(data + k, g, i, v);
+    }
+}
+#endif
+
 } // namespace
 
 void Fht::transformSse(float* data) const
@@ -265,9 +356,68 @@ void Fht::passesSse(float* data, int32_t fromSpan) const
     }
 }
 
+// As passesSse, with the butterflies from i = 8 on eight at a time in the
+// passes of span 32 and up.
+void Fht::passesAvx(float* data, int32_t fromSpan) const
+{
+#if SONDREL_FHT_AVX
+    if (!processorHasAvx) {
+        passesSse(data, fromSpan);
+        return;
+    }
+    const int32_t n = size;
+    const float* w = twiddles;
+    const float* grouped = groupedTwiddles;
+    const float* octets = octetTwiddles;
+    for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
+        const int32_t entries = fht_passes::entriesOfPass(g);
+        const int32_t scalarEntries = entries < 3 ? entries : 3;
+        if (g < fromSpan) {
+            // already done
+        } else if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
+            crossBlockPass(data, n, g, w, sqrt2);
+        } else {
+            // Each block's butterflies touch only that block, and every
+            // butterfly only its own eight elements: the eight-wide ones may
+            // run after the others of the same pass.
+            const int32_t quadEnd = fht_passes::octetEntriesOfPass(g) > 0 ? 7 : entries;
+            for (int32_t k = 0; k < n; k += 4 * g) {
+                float* block = data + k;
+                fht_passes::edgeButterflies(block, g, sqrt2);
+                for (int32_t i = 1; i <= scalarEntries; ++i) {
+                    fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
+                }
+                const float* v = grouped;
+                for (int32_t i = 4; i <= quadEnd; i += 4, v += 24) butterflyQuad(block, g, i, v);
+            }
+            if (fht_passes::octetEntriesOfPass(g) > 0) octetButterflies(data, n, g, octets);
+        }
+        w += 6 * entries;
+        grouped += 6 * fht_passes::groupedEntriesOfPass(g);
+        octets += 6 * fht_passes::octetEntriesOfPass(g);
+    }
+#else
+    passesSse(data, fromSpan);
+#endif
+}
+
+void Fht::transformAvx(float* data) const
+{
+    if (size == 0) return;
+    permuteTiles(data, size);
+    if (oddFirstStage) {
+        firstPassOctets(data, size, sqrt2);
+    } else {
+        firstPassQuads(data, size);
+    }
+    passesAvx(data, 4 << oddFirstStage);
+}
+
 #else
 
 void Fht::transformSse(float* data) const { transformPortable(data); }
+void Fht::transformAvx(float* data) const { transformPortable(data); }
+void Fht::passesAvx(float* data, int32_t fromSpan) const { passesPortable(data, fromSpan); }
 void Fht::passesSse(float* data, int32_t fromSpan) const { passesPortable(data, fromSpan); }
 
 #endif

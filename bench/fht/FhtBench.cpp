@@ -85,6 +85,24 @@ void BM_FhtSseTransform(benchmark::State& state)
     timeEachCall(state, frame, [&](float* d) { fht.transformSse(d); });
 }
 
+void BM_FhtAvxTransform(benchmark::State& state)
+{
+    Fht fht;
+    if (!fht.init(static_cast<int32_t>(state.range(0)))) return state.SkipWithError("init failed");
+    Frame frame(fht.size);
+    timeEachCall(state, frame, [&](float* d) { fht.transformAvx(d); });
+}
+
+// The synthesis low band's inverse: 37 bins (500 to 800 Hz at 44.1 kHz and
+// N = 2048) and the Nyquist value.
+void BM_FhtInverseLowBins(benchmark::State& state)
+{
+    Fht fht;
+    if (!fht.init(static_cast<int32_t>(state.range(0)))) return state.SkipWithError("init failed");
+    Frame frame(fht.size);
+    timeEachCall(state, frame, [&](float* d) { fht.inverseLowBins(d, 37); });
+}
+
 void BM_ReferenceComplexFft(benchmark::State& state)
 {
     const auto n = static_cast<int32_t>(state.range(0));
@@ -124,6 +142,8 @@ BENCHMARK(BM_FftwRealToComplex) SIZES;
 BENCHMARK(BM_ReferenceComplexFft) SIZES;
 BENCHMARK(BM_FhtForward) SIZES;
 BENCHMARK(BM_FhtSseTransform) SIZES;
+BENCHMARK(BM_FhtAvxTransform) SIZES;
+BENCHMARK(BM_FhtInverseLowBins) SIZES;
 BENCHMARK(BM_FhtPortableTransform) SIZES;
 
 // Console output as usual, plus the mean time of every run kept by name for
@@ -155,7 +175,8 @@ public:
             };
             const double reference = find("BM_FftwDht");
             if (reference <= 0.0) continue;
-            for (const char* name : {"BM_FhtForward", "BM_FhtSseTransform", "BM_FhtPortableTransform",
+            for (const char* name : {"BM_FhtForward", "BM_FhtSseTransform", "BM_FhtAvxTransform",
+                                     "BM_FhtInverseLowBins", "BM_FhtPortableTransform",
                                      "BM_FftwRealToComplex", "BM_ReferenceComplexFft"}) {
                 const double ns = find(name);
                 std::printf("  N=%-5s %-24s %9.0f ns  %5.2f x FFTW DHT (%.0f ns)\n", size, name, ns, ns / reference,
