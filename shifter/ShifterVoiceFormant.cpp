@@ -6,6 +6,7 @@
 #include "shifter/ShifterVoice.h"
 
 #include "shifter/EnvelopeSmoothing.h"
+#include "shifter/SimdFloat4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,66 @@ constexpr float kMostBinGain = 8.0f;
 // a sawtooth by up to an octave flattens by at most 1.65 times.
 constexpr float kMostFlattening = 2.0f;
 
+// corrected[j] = mag[j] / envelope[j] * (the envelope read at j * rho) for C
+// channels, positions j = from .. h - 1.
+template <int C>
+void readEnvelopesOneByOne(float* const* envelopes, float* const* mags, float* const* corrected, int32_t from,
+                           int32_t h, float rho)
+{
+    const float bins = static_cast<float>(h);
+    for (int32_t j = from; j < h; ++j) {
+        for (int ch = 0; ch < C; ++ch) corrected[ch][j] = mags[ch][j] / envelopes[ch][j];
+        const float x = static_cast<float>(j) * rho;
+        // Written so that a NaN or infinite ratio also lands here.
+        if (!(x >= 0.0f && x < bins)) {
+            for (int ch = 0; ch < C; ++ch) corrected[ch][j] *= kOutsideFactor;
+            continue;
+        }
+        const int32_t k = static_cast<int32_t>(x);
+        const float f = x - static_cast<float>(k);
+        for (int ch = 0; ch < C; ++ch) {
+            const float* envelope = envelopes[ch];
+            corrected[ch][j] *= envelope[k] + (envelope[k + 1] - envelope[k]) * f;
+        }
+    }
+}
+
+// The same, four positions at a time with the positions shared by the
+// channels; each lane does the operations above in their order.
+template <int C>
+void readEnvelopes(float* const* envelopes, float* const* mags, float* const* corrected, int32_t h, float rho)
+{
+    int32_t j = 0;
+#if SONDREL_SIMD_SSE
+    const __m128 bins = _mm_set1_ps(static_cast<float>(h)), ratio = _mm_set1_ps(rho);
+    const __m128 outside = _mm_set1_ps(kOutsideFactor);
+    for (; j + 4 <= h; j += 4) {
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), ratio);
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, _mm_setzero_ps()), _mm_cmplt_ps(x, bins));
+        const __m128 xInside = _mm_and_ps(x, inside); // positions outside read element 0, unused
+        const __m128i whole = _mm_cvttps_epi32(xInside);
+        const __m128 f = _mm_sub_ps(xInside, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
+        for (int ch = 0; ch < C; ++ch) {
+            const float* e = envelopes[ch];
+            const __m128 quotient = _mm_div_ps(_mm_load_ps(mags[ch] + j), _mm_load_ps(e + j));
+            const __m128 a = _mm_setr_ps(e[k[0]], e[k[1]], e[k[2]], e[k[3]]);
+            const __m128 b = _mm_setr_ps(e[k[0] + 1], e[k[1] + 1], e[k[2] + 1], e[k[3] + 1]);
+            const __m128 read = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+            const __m128 factor = _mm_or_ps(_mm_and_ps(inside, read), _mm_andnot_ps(inside, outside));
+            _mm_store_ps(corrected[ch] + j, _mm_mul_ps(quotient, factor));
+        }
+    }
+#endif
+    readEnvelopesOneByOne<C>(envelopes, mags, corrected, j, h, rho);
+}
+
 } // namespace
 
 void ShifterVoice::correctFormants()
 {
     const int32_t h = halfSize;
-    const float bins = static_cast<float>(h);
     const float rho = formantRatio;
     float* envelopes[2] = {growth, secondEnvelope}; // the growth ratios are no longer needed
     for (int32_t ch = 0; ch < channels; ++ch) {
@@ -52,27 +107,9 @@ void ShifterVoice::correctFormants()
     const EnvelopeTables tables{envelopeLaneCoeff, envelopeForwardProduct, envelopeBackwardProduct};
     smoothEnvelopes(envelopes, envelopeWork, channels, tables, h, epsilon, kEnvelopeFloor);
 
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        const float* mag = magnitude[ch];
-        const float* envelope = envelopes[ch];
-        float* corrected = formantMagnitude[ch];
-        for (int32_t k = 0; k < h; ++k) corrected[k] = mag[k] / envelope[k];
-    }
-    // The envelope read at j * rho: the position is the same for both channels.
-    for (int32_t j = 0; j < h; ++j) {
-        const float x = static_cast<float>(j) * rho;
-        // Written so that a NaN or infinite ratio also lands here.
-        if (!(x >= 0.0f && x < bins)) {
-            for (int32_t ch = 0; ch < channels; ++ch) formantMagnitude[ch][j] *= kOutsideFactor;
-            continue;
-        }
-        const int32_t k = static_cast<int32_t>(x);
-        const float f = x - static_cast<float>(k);
-        for (int32_t ch = 0; ch < channels; ++ch) {
-            const float* envelope = envelopes[ch];
-            formantMagnitude[ch][j] *= envelope[k] + (envelope[k + 1] - envelope[k]) * f;
-        }
-    }
+    const int32_t count = channels < 2 ? 1 : 2;
+    if (count == 2) readEnvelopes<2>(envelopes, magnitude, formantMagnitude, h, rho);
+    else readEnvelopes<1>(envelopes, magnitude, formantMagnitude, h, rho);
     limitGain();
 }
 

@@ -1,4 +1,4 @@
-// The transform against a direct long-double Hartley sum, for both bodies.
+// The transform against a direct long-double Hartley sum, for every body.
 
 #include "tests/fht/FhtOracle.h"
 #include "tests/fht/FhtTolerances.h"

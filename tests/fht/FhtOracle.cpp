@@ -69,9 +69,10 @@ long double rms(const std::vector<long double>& v)
     return std::sqrt(sum / static_cast<long double>(v.size()));
 }
 
-const Body bodies[2] = {
+const Body bodies[3] = {
     {"portable", &Fht::transformPortable},
     {"sse", &Fht::transformSse},
+    {"avx", &Fht::transformAvx},
 };
 
 GuardedFrame::GuardedFrame(int32_t size)

@@ -25,13 +25,13 @@ std::vector<float> randomSignal(int32_t n, uint32_t seed);
 // Root mean square of a sequence.
 long double rms(const std::vector<long double>& v);
 
-// One of the two bodies of the transform, by name, so that every case runs
+// One of the bodies of the transform, by name, so that every case runs
 // against both.
 struct Body {
     const char* name;
     void (Fht::*run)(float*) const;
 };
-extern const Body bodies[2];
+extern const Body bodies[3];
 inline void PrintTo(const Body& body, std::ostream* out) { *out << body.name; }
 
 // N floats in a 16-byte aligned block with canary words on either side, to

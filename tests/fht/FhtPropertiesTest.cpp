@@ -1,5 +1,5 @@
 // Properties of forward and inverse: round trip, known spectra, the bin
-// layout, and agreement of the portable and SSE bodies.
+// layout, and agreement of the portable, SSE and AVX bodies.
 
 #include "tests/fht/FhtOracle.h"
 #include "tests/fht/FhtTolerances.h"
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace fht_test {
 namespace {
@@ -81,7 +82,7 @@ TEST_P(FhtBySize, ConstantGoesToElementZero)
     expectAllClose(frame.values(), expected, largeSizeBound * log2Of(n) * n * std::fabs(c), "forward(constant)");
 }
 
-TEST_P(FhtBySize, PortableAndSseBodiesAgreeBitForBit)
+TEST_P(FhtBySize, AllBodiesAgreeBitForBit)
 {
     const int32_t n = GetParam();
     const uint32_t seed = 0xb17u + static_cast<uint32_t>(n);
@@ -93,25 +94,34 @@ TEST_P(FhtBySize, PortableAndSseBodiesAgreeBitForBit)
     std::vector<float> x = randomSignal(n, seed);
     const std::vector<float> spread = randomSignal(n, seed + 1);
     for (int32_t i = 0; i < n; ++i) x[i] = std::ldexp(x[i], static_cast<int>(12.0f * spread[i]));
-    GuardedFrame portable(n), sse(n);
+    GuardedFrame portable(n);
     portable.load(x);
-    sse.load(x);
     fht.transformPortable(portable.data());
-    fht.transformSse(sse.data());
     ASSERT_TRUE(portable.guardsIntact());
-    ASSERT_TRUE(sse.guardsIntact());
-    for (int32_t i = 0; i < n; ++i) {
-        ASSERT_EQ(std::memcmp(&portable[i], &sse[i], sizeof(float)), 0)
-            << "element " << i << ": portable " << portable[i] << ", sse " << sse[i];
+    for (const auto& [name, body] : {std::pair{"sse", &Fht::transformSse}, std::pair{"avx", &Fht::transformAvx},
+                                     std::pair{"transform", &Fht::transform}}) {
+        GuardedFrame other(n);
+        other.load(x);
+        (fht.*body)(other.data());
+        ASSERT_TRUE(other.guardsIntact()) << name;
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(std::memcmp(&portable[i], &other[i], sizeof(float)), 0)
+                << name << ", element " << i << ": portable " << portable[i] << ", " << name << " " << other[i];
+        }
     }
 }
 
 // All our targets are x86 with SSE2; a build that lost the SSE body would
-// make the agreement test above compare the portable body with itself.
+// make the agreement test above compare the portable body with itself. The
+// AVX body runs where the processor has AVX (as this one does, when it
+// reports it), so the test compares it there.
 TEST(FhtBodies, SseBodyIsCompiledInOnX86)
 {
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
     EXPECT_TRUE(Fht::hasSse());
+#if defined(__GNUC__)
+    EXPECT_EQ(Fht::hasAvx(), __builtin_cpu_supports("avx") != 0);
+#endif
 #else
     GTEST_SKIP() << "not an x86 build";
 #endif
