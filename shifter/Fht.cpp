@@ -2,6 +2,7 @@
 
 #include "shifter/AlignedAlloc.h"
 #include "shifter/FhtPasses.h"
+#include "shifter/SimdFloat4.h"
 
 #include <cmath>
 #include <utility>
@@ -217,7 +218,18 @@ namespace {
 void reverseUpperHalf(float* data, int32_t n)
 {
     const int32_t half = n / 2;
-    for (int32_t i = 1; i < n / 4; ++i) std::swap(data[n - i], data[half + i]);
+    int32_t i = 1;
+#if SONDREL_SIMD_SSE
+    // Four pairs at a time: elements H + i .. H + i + 3 against N - i - 3 .. N - i.
+    for (; i + 4 <= n / 4; i += 4) {
+        float* low = data + half + i;
+        float* high = data + n - i - 3;
+        const __m128 a = _mm_loadu_ps(low), b = _mm_loadu_ps(high);
+        _mm_storeu_ps(low, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(high, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; i < n / 4; ++i) std::swap(data[n - i], data[half + i]);
 }
 
 } // namespace
@@ -280,8 +292,9 @@ void Fht::inverseLowBins(float* data, int32_t bins) const
             }
             continue;
         }
-        const float p = low[r], q = mirrored[r];
-        for (int32_t k = 0; k < b; ++k) block[k] = p + q * cas[k];
+        // b is a multiple of four and every block and table 16-byte aligned.
+        const simd::Float4 p = simd::splat(low[r]), q = simd::splat(mirrored[r]);
+        for (int32_t k = 0; k < b; k += 4) simd::store(block + k, p + q * simd::load(cas + k));
     }
     if (hasAvx()) passesAvx(data, b);
     else if (hasSse()) passesSse(data, b);

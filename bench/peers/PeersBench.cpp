@@ -175,8 +175,10 @@ BlockProcessor sondrel(double semitones, bool formants, bool eightVoices)
 
 int main(int argc, char** argv)
 {
-    double seconds = 10.0;
-    int rounds = 3;
+    // Many short rounds: on a shared machine a burst of other work then
+    // lands in a few rounds of a row, which the median leaves out.
+    double seconds = 3.0;
+    int rounds = 9;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
