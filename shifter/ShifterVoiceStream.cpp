@@ -178,6 +178,18 @@ void compressFramesOneByOne(const CompressedFrames& f, int32_t from, int32_t to,
 }
 
 #if SONDREL_SIMD_SSE
+// a = frame[k[i]] and b = frame[k[i] + 1] of the four lanes, each pair read
+// as one 8-byte load.
+inline void neighbours(const float* frame, const int32_t* k, __m128& a, __m128& b)
+{
+    __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[0]));
+    first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(frame + k[1]));
+    __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[2]));
+    second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(frame + k[3]));
+    a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // The same, four frame positions at a time: every lane does the operations
 // of one position in the same order, so the sums are those of the loop
 // above. The window positions still advance one addition after the other.
@@ -189,16 +201,20 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
     float position = w;
     int32_t j = from;
     for (; j + 4 <= to; j += 4) {
-        alignas(16) float ratio[4], lowWindow[4], highWindow[4];
+        alignas(16) float lowWindow[4], highWindow[4];
         for (int i = 0; i < 4; ++i) {
-            ratio[i] = f.ratios[(f.first + j + i) & f.ratioMask];
             const int32_t m = std::min(static_cast<int32_t>(position), f.n); // element N of a window is 0
             lowWindow[i] = f.lowWindow[m];
             highWindow[i] = f.highWindow[m];
             position += f.windowStep;
         }
-        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), lag),
-                                    _mm_load_ps(ratio));
+        const int32_t r = (f.first + j) & f.ratioMask;
+        __m128 ratio;
+        if (r + 3 <= f.ratioMask) ratio = _mm_loadu_ps(f.ratios + r);
+        else
+            ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.ratioMask], f.ratios[(r + 2) & f.ratioMask],
+                                f.ratios[(r + 3) & f.ratioMask]);
+        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), lag), ratio);
         const __m128 inside = _mm_cmplt_ps(x, frameEnd);
         const __m128 xInside = _mm_and_ps(x, inside); // positions beyond the frame read element 0, unused
         const __m128i whole = _mm_cvttps_epi32(xInside);
@@ -212,9 +228,8 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
         const int32_t at = (f.base + j) & f.ringMask;
         const bool contiguous = at + 3 <= f.ringMask;
         for (int ch = 0; ch < C; ++ch) {
-            const float* low = f.lows[ch];
-            const __m128 a = _mm_setr_ps(low[k[0]], low[k[1]], low[k[2]], low[k[3]]);
-            const __m128 b = _mm_setr_ps(low[k[0] + 1], low[k[1] + 1], low[k[2] + 1], low[k[3] + 1]);
+            __m128 a, b;
+            neighbours(f.lows[ch], k, a, b);
             const __m128 lowPart = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), lw);
             float* ring = f.rings[ch];
             alignas(16) float old[4];
@@ -224,9 +239,8 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
             const __m128 before = _mm_load_ps(old);
             __m128 sample = Add ? _mm_add_ps(before, lowPart) : lowPart;
             if (highBand) {
-                const float* high = f.highs[ch];
-                const __m128 c = _mm_setr_ps(high[k[0]], high[k[1]], high[k[2]], high[k[3]]);
-                const __m128 d = _mm_setr_ps(high[k[0] + 1], high[k[1] + 1], high[k[2] + 1], high[k[3] + 1]);
+                __m128 c, d;
+                neighbours(f.highs[ch], k, c, d);
                 sample = _mm_add_ps(sample, _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fraction)), hw));
             }
             // Outside the frame: an added position keeps what it held, a stored one becomes 0.
