@@ -1,7 +1,7 @@
 #pragma once
 // The envelope estimate of the formant correction: two passes of a one-pole
-// filter across frequency (backward, then forward with a floor), run as four
-// segments of the spectrum side by side in the four lanes of a vector.
+// filter across frequency (backward, then forward with a floor), run as eight
+// segments of the spectrum side by side in the lanes of two vectors.
 //
 // The filter y[k] = e[k] + c[k] * (y[k-1] - e[k]) + eps is linear in y, so a
 // segment run from a start value of 0 differs from the true run by the
@@ -16,7 +16,7 @@
 #include <cstdint>
 
 struct EnvelopeTables {
-    // In the lane layout: element 4t + i belongs to bin i * H/4 + t.
+    // In the lane layout: element 8t + i belongs to bin i * H/8 + t.
     const float* coeff;           // c
     const float* forwardProduct;  // product of c over the segment's bins up to this one
     const float* backwardProduct; // product of c over the segment's bins from this one to its end
