@@ -34,6 +34,20 @@ int32_t frameCount(float x)
     return static_cast<int32_t>(x);
 }
 
+#if SONDREL_SIMD_SSE
+// a = frame[k[i]] and b = frame[k[i] + 1] of the four lanes, each pair read
+// as one 8-byte load.
+inline void neighbours(const float* frame, const int32_t* k, __m128& a, __m128& b)
+{
+    __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[0]));
+    first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(frame + k[1]));
+    __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[2]));
+    second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(frame + k[3]));
+    a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+}
+#endif
+
 // What the analysis step reads and writes (ShifterVoice::analysisStep).
 struct RingFrames {
     int32_t n, mask, oldest;
@@ -117,11 +131,17 @@ void stretchRing(const RingFrames& f)
         alignas(16) int32_t a4[4], b4[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(a4), at);
         _mm_store_si128(reinterpret_cast<__m128i*>(b4), next);
+        // Where every successor is the next element of the ring, each pair is one 8-byte load.
+        const bool pairs = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(next, _mm_add_epi32(at, one)))) == 15;
         const __m128 window = _mm_load_ps(f.window + i);
         for (int ch = 0; ch < C; ++ch) {
             const float* ring = f.rings[ch];
-            const __m128 a = _mm_setr_ps(ring[a4[0]], ring[a4[1]], ring[a4[2]], ring[a4[3]]);
-            const __m128 b = _mm_setr_ps(ring[b4[0]], ring[b4[1]], ring[b4[2]], ring[b4[3]]);
+            __m128 a, b;
+            if (pairs) neighbours(ring, a4, a, b);
+            else {
+                a = _mm_setr_ps(ring[a4[0]], ring[a4[1]], ring[a4[2]], ring[a4[3]]);
+                b = _mm_setr_ps(ring[b4[0]], ring[b4[1]], ring[b4[2]], ring[b4[3]]);
+            }
             const __m128 y = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), window);
             _mm_store_ps(f.frames[ch] + i, _mm_and_ps(y, inside));
         }
@@ -178,18 +198,6 @@ void compressFramesOneByOne(const CompressedFrames& f, int32_t from, int32_t to,
 }
 
 #if SONDREL_SIMD_SSE
-// a = frame[k[i]] and b = frame[k[i] + 1] of the four lanes, each pair read
-// as one 8-byte load.
-inline void neighbours(const float* frame, const int32_t* k, __m128& a, __m128& b)
-{
-    __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[0]));
-    first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(frame + k[1]));
-    __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame + k[2]));
-    second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(frame + k[3]));
-    a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-    b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-}
-
 // The same, four frame positions at a time: every lane does the operations
 // of one position in the same order, so the sums are those of the loop
 // above. The window positions still advance one addition after the other.
