@@ -32,17 +32,18 @@ inline void butterfly4(V* a, int32_t s)
 }
 
 // Eight-point first pass (log2 N odd) on a[0 .. 7].
-inline void butterfly8(float* a, float sqrt2)
+template <typename V>
+inline void butterfly8(V* a, V sqrt2)
 {
-    const float r0 = a[0], s0 = a[1], r1 = a[2], s1 = a[3];
-    const float r2 = a[4], s2 = a[5], r3 = a[6], s3 = a[7];
-    const float P = r0 + s0, Q = r1 + s1, R = r2 + s2, S = r3 + s3;
-    const float p = r0 - s0, q = r1 - s1;
+    const V r0 = a[0], s0 = a[1], r1 = a[2], s1 = a[3];
+    const V r2 = a[4], s2 = a[5], r3 = a[6], s3 = a[7];
+    const V P = r0 + s0, Q = r1 + s1, R = r2 + s2, S = r3 + s3;
+    const V p = r0 - s0, q = r1 - s1;
     a[0] = P + Q + R + S;
     a[4] = (P + Q) - (R + S);
     a[2] = (P - Q) + (R - S);
     a[6] = (P - Q) - (R - S);
-    const float v2 = sqrt2 * (r2 - s2), v3 = sqrt2 * (r3 - s3);
+    const V v2 = sqrt2 * (r2 - s2), v3 = sqrt2 * (r3 - s3);
     a[1] = (p + q) + v2;
     a[5] = (p + q) - v2;
     a[3] = (p - q) + v3;

@@ -180,8 +180,10 @@ void lanesToBlocks(const Lanes* lanes, int32_t blockFloats, float* a)
 // A radix-4 pass of span g (at most kMaxCrossBlockSpan) over blocks taken
 // four at a time, one per lane, so that the edge and low-i butterflies, which
 // the per-block body leaves scalar, run four-wide too. The block count n/(4g)
-// must be a multiple of 4.
-void crossBlockPass(float* data, int32_t n, int32_t g, const float* w, float sqrt2)
+// must be a multiple of 4. With firstBlock (4 or 8, the first pass's block
+// size, which then divides g) the blocks get the first pass before the
+// radix-4 pass, while they are in lanes.
+void crossBlockPass(float* data, int32_t n, int32_t g, const float* w, float sqrt2, int32_t firstBlock = 0)
 {
     const int32_t blockFloats = 4 * g;
     const int32_t entries = fht_passes::entriesOfPass(g);
@@ -191,6 +193,11 @@ void crossBlockPass(float* data, int32_t n, int32_t g, const float* w, float sqr
     Lanes lanes[4 * kMaxCrossBlockSpan];
     for (int32_t k = 0; k < n; k += 4 * blockFloats) {
         blocksToLanes(data + k, blockFloats, lanes);
+        if (firstBlock == 8) {
+            for (int32_t m = 0; m < blockFloats; m += 8) fht_passes::butterfly8(lanes + m, root2);
+        } else if (firstBlock == 4) {
+            for (int32_t m = 0; m < blockFloats; m += 4) fht_passes::butterfly4(lanes + m, 1);
+        }
         fht_passes::edgeButterflies(lanes, g, root2);
         for (int32_t i = 1; i <= entries; ++i) fht_passes::rotatedButterfly(lanes, g, i, rotations + 6 * (i - 1));
         lanesToBlocks(lanes, blockFloats, data + k);
@@ -320,12 +327,19 @@ void Fht::transformSse(float* data) const
 {
     if (size == 0) return;
     permuteTiles(data, size);
+    const int32_t first = 4 << oddFirstStage;
+    if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 4) {
+        // The first pass runs inside the first radix-4 pass, on its blocks in lanes.
+        crossBlockPass(data, size, first, twiddles, sqrt2, first);
+        passesSse(data, 4 * first);
+        return;
+    }
     if (oddFirstStage) {
         firstPassOctets(data, size, sqrt2);
     } else {
         firstPassQuads(data, size);
     }
-    passesSse(data, 4 << oddFirstStage);
+    passesSse(data, first);
 }
 
 void Fht::passesSse(float* data, int32_t fromSpan) const
@@ -405,12 +419,19 @@ void Fht::transformAvx(float* data) const
 {
     if (size == 0) return;
     permuteTiles(data, size);
+    const int32_t first = 4 << oddFirstStage;
+    if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 4) {
+        // The first pass runs inside the first radix-4 pass, on its blocks in lanes.
+        crossBlockPass(data, size, first, twiddles, sqrt2, first);
+        passesAvx(data, 4 * first);
+        return;
+    }
     if (oddFirstStage) {
         firstPassOctets(data, size, sqrt2);
     } else {
         firstPassQuads(data, size);
     }
-    passesAvx(data, 4 << oddFirstStage);
+    passesAvx(data, first);
 }
 
 #else
