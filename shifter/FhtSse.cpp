@@ -319,6 +319,139 @@ SONDREL_AVX_TARGET void octetButterflies(float* data, int32_t n, int32_t g, cons
         for (int32_t i = 8; i <= entries; i += 8, v += 48) butterflyOctet(data + k, g, i, v);
     }
 }
+
+// The cross-block pass eight blocks at a time, one per lane of a 256-bit
+// vector; the butterflies of fht_passes written out for those vectors, in
+// the same operation order.
+SONDREL_AVX_TARGET inline void butterfly4Lanes8(__m256* a, int32_t s)
+{
+    const __m256 x0 = a[0], x1 = a[s], x2 = a[2 * s], x3 = a[3 * s];
+    const __m256 sum01 = _mm256_add_ps(x0, x1), dif01 = _mm256_sub_ps(x0, x1);
+    const __m256 sum23 = _mm256_add_ps(x2, x3), dif23 = _mm256_sub_ps(x2, x3);
+    a[0] = _mm256_add_ps(sum01, sum23);
+    a[s] = _mm256_add_ps(dif01, dif23);
+    a[2 * s] = _mm256_sub_ps(sum01, sum23);
+    a[3 * s] = _mm256_sub_ps(dif01, dif23);
+}
+
+SONDREL_AVX_TARGET inline void butterfly8Lanes8(__m256* a, __m256 sqrt2)
+{
+    const __m256 r0 = a[0], s0 = a[1], r1 = a[2], s1 = a[3];
+    const __m256 r2 = a[4], s2 = a[5], r3 = a[6], s3 = a[7];
+    const __m256 P = _mm256_add_ps(r0, s0), Q = _mm256_add_ps(r1, s1);
+    const __m256 R = _mm256_add_ps(r2, s2), S = _mm256_add_ps(r3, s3);
+    const __m256 p = _mm256_sub_ps(r0, s0), q = _mm256_sub_ps(r1, s1);
+    const __m256 PplusQ = _mm256_add_ps(P, Q), PminusQ = _mm256_sub_ps(P, Q);
+    a[0] = _mm256_add_ps(_mm256_add_ps(PplusQ, R), S);
+    a[4] = _mm256_sub_ps(PplusQ, _mm256_add_ps(R, S));
+    a[2] = _mm256_add_ps(PminusQ, _mm256_sub_ps(R, S));
+    a[6] = _mm256_sub_ps(PminusQ, _mm256_sub_ps(R, S));
+    const __m256 v2 = _mm256_mul_ps(sqrt2, _mm256_sub_ps(r2, s2)), v3 = _mm256_mul_ps(sqrt2, _mm256_sub_ps(r3, s3));
+    const __m256 pPlusQ = _mm256_add_ps(p, q), pMinusQ = _mm256_sub_ps(p, q);
+    a[1] = _mm256_add_ps(pPlusQ, v2);
+    a[5] = _mm256_sub_ps(pPlusQ, v2);
+    a[3] = _mm256_add_ps(pMinusQ, v3);
+    a[7] = _mm256_sub_ps(pMinusQ, v3);
+}
+
+SONDREL_AVX_TARGET inline void edgeLanes8(__m256* a, int32_t g, __m256 sqrt2)
+{
+    butterfly4Lanes8(a, g);
+    __m256* b = a + g / 2;
+    const __m256 b0 = b[0], b1 = b[g], b2 = b[2 * g], b3 = b[3 * g];
+    const __m256 v2 = _mm256_mul_ps(sqrt2, b2), v3 = _mm256_mul_ps(sqrt2, b3);
+    const __m256 sum = _mm256_add_ps(b0, b1), dif = _mm256_sub_ps(b0, b1);
+    b[0] = _mm256_add_ps(sum, v2);
+    b[2 * g] = _mm256_sub_ps(sum, v2);
+    b[g] = _mm256_add_ps(dif, v3);
+    b[3 * g] = _mm256_sub_ps(dif, v3);
+}
+
+SONDREL_AVX_TARGET inline void rotatedLanes8(__m256* a, int32_t g, int32_t i, const __m256* w)
+{
+    const __m256 c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
+    __m256* t = a + i;
+    __m256* u = a + g - i;
+    const __m256 t0 = t[0], t1 = t[g], t2 = t[2 * g], t3 = t[3 * g];
+    const __m256 u0 = u[0], u1 = u[g], u2 = u[2 * g], u3 = u[3 * g];
+    const __m256 A1 = _mm256_sub_ps(_mm256_mul_ps(t1, s2), _mm256_mul_ps(u1, c2));
+    const __m256 B1 = _mm256_add_ps(_mm256_mul_ps(u1, s2), _mm256_mul_ps(t1, c2));
+    const __m256 A0 = _mm256_sub_ps(_mm256_mul_ps(t2, s1), _mm256_mul_ps(u2, c1));
+    const __m256 B0 = _mm256_add_ps(_mm256_mul_ps(u2, s1), _mm256_mul_ps(t2, c1));
+    const __m256 A2 = _mm256_sub_ps(_mm256_mul_ps(t3, s3), _mm256_mul_ps(u3, c3));
+    const __m256 B2 = _mm256_add_ps(_mm256_mul_ps(u3, s3), _mm256_mul_ps(t3, c3));
+    const __m256 dA = _mm256_sub_ps(A0, A2), sA = _mm256_add_ps(A0, A2);
+    const __m256 dB = _mm256_sub_ps(B0, B2), sB = _mm256_add_ps(B0, B2);
+    const __m256 tPlus = _mm256_add_ps(t0, B1), tMinus = _mm256_sub_ps(t0, B1);
+    const __m256 uPlus = _mm256_add_ps(u0, A1), uMinus = _mm256_sub_ps(u0, A1);
+    t[0] = _mm256_add_ps(tPlus, sB);
+    t[g] = _mm256_sub_ps(tMinus, dA);
+    t[2 * g] = _mm256_sub_ps(tPlus, sB);
+    t[3 * g] = _mm256_add_ps(tMinus, dA);
+    u[0] = _mm256_add_ps(uPlus, dB);
+    u[g] = _mm256_add_ps(uMinus, sA);
+    u[2 * g] = _mm256_sub_ps(uPlus, dB);
+    u[3 * g] = _mm256_sub_ps(uMinus, sA);
+}
+
+// Rows r[0..7] (eight floats each) become the columns.
+SONDREL_AVX_TARGET inline void transpose8(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// Largest span run eight blocks at a time (lanes of 4 KiB on the stack).
+constexpr int32_t kMaxCrossBlockSpan8 = 32;
+
+// crossBlockPass with eight blocks per step; g at most kMaxCrossBlockSpan8,
+// n/(4g) a multiple of 8.
+SONDREL_AVX_TARGET void crossBlockPass8(float* data, int32_t n, int32_t g, const float* w, float sqrt2,
+                                        int32_t firstBlock)
+{
+    const int32_t blockFloats = 4 * g;
+    const int32_t entries = fht_passes::entriesOfPass(g);
+    __m256 rotations[6 * (kMaxCrossBlockSpan8 / 2 - 1)];
+    for (int32_t e = 0; e < 6 * entries; ++e) rotations[e] = _mm256_set1_ps(w[e]);
+    const __m256 root2 = _mm256_set1_ps(sqrt2);
+    __m256 lanes[4 * kMaxCrossBlockSpan8];
+    for (int32_t k = 0; k < n; k += 8 * blockFloats) {
+        float* a = data + k;
+        for (int32_t p = 0; p < blockFloats; p += 8) {
+            for (int32_t b = 0; b < 8; ++b) lanes[p + b] = _mm256_loadu_ps(a + b * blockFloats + p);
+            transpose8(lanes + p);
+        }
+        if (firstBlock == 8) {
+            for (int32_t m = 0; m < blockFloats; m += 8) butterfly8Lanes8(lanes + m, root2);
+        } else if (firstBlock == 4) {
+            for (int32_t m = 0; m < blockFloats; m += 4) butterfly4Lanes8(lanes + m, 1);
+        }
+        edgeLanes8(lanes, g, root2);
+        for (int32_t i = 1; i <= entries; ++i) rotatedLanes8(lanes, g, i, rotations + 6 * (i - 1));
+        for (int32_t p = 0; p < blockFloats; p += 8) {
+            transpose8(lanes + p);
+            for (int32_t b = 0; b < 8; ++b) _mm256_storeu_ps(a + b * blockFloats + p, lanes[p + b]);
+        }
+    }
+}
 #endif
 
 } // namespace
@@ -388,6 +521,8 @@ void Fht::passesAvx(float* data, int32_t fromSpan) const
         const int32_t scalarEntries = entries < 3 ? entries : 3;
         if (g < fromSpan) {
             // already done
+        } else if (g <= kMaxCrossBlockSpan8 && n / (4 * g) >= 8) {
+            crossBlockPass8(data, n, g, w, sqrt2, 0);
         } else if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
             crossBlockPass(data, n, g, w, sqrt2);
         } else {
@@ -418,8 +553,17 @@ void Fht::passesAvx(float* data, int32_t fromSpan) const
 void Fht::transformAvx(float* data) const
 {
     if (size == 0) return;
+    if (!processorHasAvx) {
+        transformSse(data);
+        return;
+    }
     permuteTiles(data, size);
     const int32_t first = 4 << oddFirstStage;
+    if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 8) {
+        crossBlockPass8(data, size, first, twiddles, sqrt2, first);
+        passesAvx(data, 4 * first);
+        return;
+    }
     if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 4) {
         // The first pass runs inside the first radix-4 pass, on its blocks in lanes.
         crossBlockPass(data, size, first, twiddles, sqrt2, first);
