@@ -3,9 +3,10 @@
 // preserved) and SoundTouch at +7, -5 and +12 semitones, and Sondrel's engine
 // with one voice (formants shifted and preserved) and with eight MIDI voices.
 // Every row processes the same stereo 44.1 kHz material in 256-frame blocks;
-// the figure is the thread's CPU seconds per second of audio, the median of
-// several rounds that visit the rows in turn, so that all rows see the same
-// state of a shared machine. The ratios against the goals close the table.
+// the figure is the thread's CPU seconds per second of audio, the median (and
+// the fastest) of several rounds that visit the rows in turn, so that all
+// rows see the same state of a shared machine. The ratios against the goals,
+// of the medians and of the fastest rounds, close the table.
 //
 // sondrel-peers [--seconds S] [--rounds R] [--only TEXT]
 // (--only keeps the rows whose name contains TEXT, for profiling one row.)
@@ -77,6 +78,9 @@ struct Row {
         std::sort(c.begin(), c.end());
         return c.empty() ? 0.0 : c[c.size() / 2];
     }
+    // The least disturbed round: other work on a shared machine only ever
+    // adds CPU time (caches, a busy sibling thread of the core).
+    double least() const { return costs.empty() ? 0.0 : *std::min_element(costs.begin(), costs.end()); }
 };
 
 double runOnce(const Row& row, const Material& m, double seconds)
@@ -216,29 +220,35 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round)
         for (Row& row : rows) row.costs.push_back(runOnce(row, material, seconds));
 
-    std::printf("\n| work | CPU s per audio s (median) | spread over rounds |\n|---|---|---|\n");
+    std::printf("\n| work | CPU s per audio s (median) | least (fastest round) | spread over rounds |\n"
+                "|---|---|---|---|\n");
     for (const Row& row : rows) {
         const auto [lo, hi] = std::minmax_element(row.costs.begin(), row.costs.end());
-        std::printf("| %s | %.4f | %.4f .. %.4f |\n", row.name.c_str(), row.median(), *lo, *hi);
+        std::printf("| %s | %.4f | %.4f | %.4f .. %.4f |\n", row.name.c_str(), row.median(), row.least(), *lo, *hi);
     }
-    auto cost = [&](const std::string& name) {
-        for (const Row& row : rows)
-            if (row.name == name) return row.median();
-        return 0.0;
+    const auto ratioTable = [&](const char* title, double (Row::*figure)() const) {
+        auto cost = [&](const std::string& name) {
+            for (const Row& row : rows)
+                if (row.name == name) return (row.*figure)();
+            return 0.0;
+        };
+        std::printf("\n%s\n\n| shift | one voice formants / R2 formants (goal <= 1/6 = 0.167) | / R3 formants (goal "
+                    "<= 1/15 = 0.067) | one voice / R2 | one voice / SoundTouch | eight voices / R2 formants (goal <= "
+                    "1) | eight voices formants / R2 formants |\n|---|---|---|---|---|---|---|\n",
+                    title);
+        for (double s : shifts) {
+            char k[16];
+            std::snprintf(k, sizeof k, ", %+g", s);
+            const double r2f = cost(std::string("Rubber Band R2 formants") + k);
+            const double r3f = cost(std::string("Rubber Band R3 formants") + k);
+            const double one = cost(std::string("Sondrel one voice") + k);
+            const double oneF = cost(std::string("Sondrel one voice formants") + k);
+            std::printf("| %+g | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", s, oneF / r2f, oneF / r3f,
+                        one / cost(std::string("Rubber Band R2") + k), one / cost(std::string("SoundTouch") + k),
+                        cost("Sondrel eight MIDI voices") / r2f, cost("Sondrel eight MIDI voices formants") / r2f);
+        }
     };
-    std::printf("\n| shift | one voice formants / R2 formants (goal <= 1/6 = 0.167) | / R3 formants (goal <= 1/15 = "
-                "0.067) | one voice / R2 | one voice / SoundTouch | eight voices / R2 formants (goal <= 1) | eight "
-                "voices formants / R2 formants |\n|---|---|---|---|---|---|---|\n");
-    for (double s : shifts) {
-        char k[16];
-        std::snprintf(k, sizeof k, ", %+g", s);
-        const double r2f = cost(std::string("Rubber Band R2 formants") + k);
-        const double r3f = cost(std::string("Rubber Band R3 formants") + k);
-        const double one = cost(std::string("Sondrel one voice") + k);
-        const double oneF = cost(std::string("Sondrel one voice formants") + k);
-        std::printf("| %+g | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", s, oneF / r2f, oneF / r3f,
-                    one / cost(std::string("Rubber Band R2") + k), one / cost(std::string("SoundTouch") + k),
-                    cost("Sondrel eight MIDI voices") / r2f, cost("Sondrel eight MIDI voices formants") / r2f);
-    }
+    ratioTable("Ratios of the medians:", &Row::median);
+    ratioTable("Ratios of the fastest rounds:", &Row::least);
     return 0;
 }
