@@ -279,20 +279,18 @@ void Fht::inverseLowBins(float* data, int32_t bins) const
         mirrored[r] = d < bins ? data[h + d] : 0.0f;
     }
     const float nyquist = data[h];
-    int32_t bits = 0;
-    while ((int32_t{1} << bits) < residues) ++bits;
-    for (int32_t j = 0; j < residues; ++j) {
-        int32_t r = 0;
-        for (int32_t bit = 0; bit < bits; ++bit) r |= ((j >> bit) & 1) << (bits - 1 - bit);
-        float* block = data + j * b;
-        if (r == 0) {
-            for (int32_t k = 0; k < b; k += 2) {
-                block[k] = low[0] + nyquist;
-                block[k + 1] = low[0] - nyquist;
-            }
-            continue;
-        }
+    // Block 0 (r = 0) holds the mean and the Nyquist value.
+    for (int32_t k = 0; k < b; k += 2) {
+        data[k] = low[0] + nyquist;
+        data[k + 1] = low[0] - nyquist;
+    }
+    int32_t r = 0; // the bit reversal of j over log2(residues) bits, advanced by a reversed increment
+    for (int32_t j = 1; j < residues; ++j) {
+        int32_t bit = residues >> 1;
+        for (; bit > 0 && (r & bit); bit >>= 1) r ^= bit;
+        r |= bit;
         // b is a multiple of four and every block and table 16-byte aligned.
+        float* block = data + j * b;
         const simd::Float4 p = simd::splat(low[r]), q = simd::splat(mirrored[r]);
         for (int32_t k = 0; k < b; k += 4) simd::store(block + k, p + q * simd::load(cas + k));
     }

@@ -419,8 +419,9 @@ SONDREL_AVX_TARGET inline void transpose8(__m256* r)
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// Largest span run eight blocks at a time (lanes of 4 KiB on the stack).
-constexpr int32_t kMaxCrossBlockSpan8 = 32;
+// Largest span run eight blocks at a time: from span 32 on the per-block
+// body is faster (2.0 against 2.2 us for N = 2048).
+constexpr int32_t kMaxCrossBlockSpan8 = 16;
 
 // crossBlockPass with eight blocks per step; g at most kMaxCrossBlockSpan8,
 // n/(4g) a multiple of 8.
