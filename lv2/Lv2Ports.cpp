@@ -114,3 +114,21 @@ const std::vector<ParameterPort>& parameterPorts() {
     }();
     return ports;
 }
+
+const std::vector<DisplayPort>& displayPorts() {
+    using namespace lv2Port;
+    static const std::vector<DisplayPort> ports = {
+        {pitchPosition, "pitchPosition", "Pitch Wheel Position", "Where the pitch wheel stands now, on the pitch wheel's scale.", 0.0f, 1.0f, false},
+        {formantPosition, "formantPosition", "Formant Wheel Position", "Where the formant wheel stands now, on the formant wheel's scale.", 0.0f, 1.0f, false},
+        {pitchTarget, "pitchTarget", "Pitch Wheel Target", "Where the pitch wheel is heading, snapped when it snaps.", 0.0f, 1.0f, false},
+        {formantTarget, "formantTarget", "Formant Wheel Target", "Where the formant wheel is heading, snapped when it snaps.", 0.0f, 1.0f, false},
+        {rangeSemitones, "rangeSemitones", "Wheel Span", "The semitones between a wheel's ends, as the Range sets them.", 2.0f, 48.0f, true},
+        {snapPitch, "snapPitchOn", "Pitch Wheel Snaps", "1 while the pitch wheel snaps to semitones.", 0.0f, 1.0f, true},
+        {snapFormant, "snapFormantOn", "Formant Wheel Snaps", "1 while the formant wheel snaps to semitones.", 0.0f, 1.0f, true},
+        {inputPeak, "inputPeak", "Input Peak", "The highest input level of the last 40 to 80 ms.", 0.0f, 1.0f, false},
+        {heldKeysFirst, "heldKeys1", "Held Keys 1", "Bit k: MIDI note 36 + k is held.", 0.0f, 131071.0f, true},
+        {heldKeysFirst + 1, "heldKeys2", "Held Keys 2", "Bit k: MIDI note 53 + k is held.", 0.0f, 131071.0f, true},
+        {heldKeysFirst + 2, "heldKeys3", "Held Keys 3", "Bit k: MIDI note 70 + k is held.", 0.0f, 32767.0f, true},
+    };
+    return ports;
+}

@@ -3,7 +3,8 @@
 //
 // Threads: instantiate, activate, the state calls and cleanup run on the
 // host's main thread; run on the audio thread. run never allocates, locks or
-// blocks: it hands changed control ports and MIDI to the core and processes.
+// blocks: it hands changed control ports and MIDI to the core, processes, and
+// writes the latency and the display outputs for the plug-in's UI.
 //
 // Control ports are sampled at the start of each run; a port whose value
 // changed since the last run stores that value, as a host's parameter change
@@ -29,6 +30,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "lv2/DisplayOutputs.h"
 #include "lv2/Lv2Ports.h"
 #include "plugin/ProgramChunks.h"
 #include "plugin/core/PluginCore.h"
@@ -48,6 +50,7 @@ struct SondrelLv2 {
     float* output[2] = {};
     const LV2_Atom_Sequence* midi = nullptr;
     float* latencyPort = nullptr;
+    DisplayOutputs display; // what the plug-in's UI shows besides the parameters
 
     LV2_URID midiEventType = 0;
     LV2_URID chunkType = 0;
@@ -103,6 +106,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         plugin->latencyPort = static_cast<float*>(data);
         break;
     default:
+        plugin->display.connect(port, static_cast<float*>(data));
         break;
     }
 }
@@ -154,6 +158,7 @@ void run(LV2_Handle handle, uint32_t frames) {
         plugin->core.process(plugin->input, plugin->output, static_cast<int32_t>(frames));
     if (plugin->latencyPort)
         *plugin->latencyPort = static_cast<float>(plugin->core.latency());
+    plugin->display.write(plugin->core.engine, frames, plugin->core.sampleRate());
 }
 
 void deactivate(LV2_Handle) {}

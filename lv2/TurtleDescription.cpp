@@ -20,6 +20,7 @@ constexpr const char* kPrefixes =
     "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -81,6 +82,38 @@ void writeAudioPort(std::ostringstream& out, uint32_t index, bool input, bool le
         << "    ] ,\n";
 }
 
+// An output only the plug-in's own UI reads.
+void writeDisplayPort(std::ostringstream& out, const DisplayPort& port, bool last) {
+    out << "    [\n"
+        << "        a lv2:OutputPort, lv2:ControlPort ;\n"
+        << "        lv2:index " << port.index << " ;\n"
+        << "        lv2:symbol " << quoted(port.symbol) << " ;\n"
+        << "        lv2:name " << quoted(port.name) << " ;\n"
+        << "        rdfs:comment " << quoted(port.comment) << " ;\n"
+        << "        lv2:portProperty pprops:notOnGUI, lv2:connectionOptional"
+        << (port.integer ? ", lv2:integer" : "") << " ;\n"
+        << "        lv2:minimum " << turtleNumber(port.minimum) << " ;\n"
+        << "        lv2:maximum " << turtleNumber(port.maximum) << "\n"
+        << (last ? "    ] .\n" : "    ] ,\n");
+}
+
+// The UI, in the plug-in's file: a host that reads the plug-in's UIs has
+// loaded it with them.
+void writeUi(std::ostringstream& out) {
+    out << "\n" << uri(kLv2UiUri) << "\n"
+        << "    a ui:X11UI ;\n"
+        << "    rdfs:label \"Sondrel\" ;\n"
+        << "    rdfs:comment \"The plug-in's panel; it reaches the plug-in only through its ports.\" ;\n"
+        << "    lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:noUserResize ;\n"
+        << "    lv2:extensionData ui:idleInterface ;\n"
+        << "    ui:portNotification\n";
+    const std::vector<DisplayPort>& display = displayPorts();
+    for (size_t i = 0; i < display.size(); ++i)
+        out << "        [ ui:plugin " << uri(kLv2PluginUri) << " ; lv2:symbol " << quoted(display[i].symbol)
+            << " ; ui:protocol ui:floatProtocol ]" << (i + 1 < display.size() ? " ,\n" : " .\n");
+}
+
 } // namespace
 
 std::string turtleNumber(float value) {
@@ -97,10 +130,15 @@ std::string manifestTurtle() {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
         << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << uri(kLv2PluginUri) << "\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary " << uri(kLv2BinaryName) << " ;\n"
+        << "    rdfs:seeAlso <Sondrel.ttl> .\n\n"
+        << uri(kLv2UiUri) << "\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary " << uri(kLv2UiBinaryName) << " ;\n"
         << "    rdfs:seeAlso <Sondrel.ttl> .\n\n"
         << presetUri(0) << "\n"
         << "    a pset:Preset ;\n"
@@ -130,6 +168,7 @@ std::string pluginTurtle() {
         << "    lv2:microVersion 0 ;\n"
         << "    lv2:optionalFeature urid:map, lv2:hardRTCapable ;\n"
         << "    lv2:extensionData state:interface ;\n"
+        << "    ui:ui " << uri(kLv2UiUri) << " ;\n"
         << "    pg:mainInput " << uri(std::string(kLv2PluginUri) + "#input") << " ;\n"
         << "    pg:mainOutput " << uri(std::string(kLv2PluginUri) + "#output") << " ;\n"
         << "    lv2:port\n";
@@ -160,7 +199,11 @@ std::string pluginTurtle() {
         << "        units:unit units:frame ;\n"
         << "        lv2:minimum 0 ;\n"
         << "        lv2:maximum 8192\n"
-        << "    ] .\n";
+        << "    ] ,\n";
+    const std::vector<DisplayPort>& display = displayPorts();
+    for (size_t i = 0; i < display.size(); ++i)
+        writeDisplayPort(out, display[i], i + 1 == display.size());
+    writeUi(out);
     return out.str();
 }
 

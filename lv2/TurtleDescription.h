@@ -1,7 +1,7 @@
 #pragma once
 // The Turtle files of the Sondrel.lv2 bundle, written from the port table
-// (Lv2Ports.h): the manifest, the plug-in's description and its presets (the
-// program, as a preset). The build runs this once per build; nothing is
+// (Lv2Ports.h): the manifest, the plug-in's description (with its UI's) and
+// its presets (the program, as a preset). The build runs this once per build; nothing is
 // copied by hand. Pure; any thread.
 
 #include <string>

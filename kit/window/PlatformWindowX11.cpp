@@ -95,13 +95,28 @@ public:
     X11Window(Display* d, ::Window parent, int w, int h, WindowEvents& e) : display(d), width(w), height(h), events(e) {
         const int screen = DefaultScreen(display);
         Visual* visual = DefaultVisual(display, screen);
-        const int depth = DefaultDepth(display, screen);
+        int depth = DefaultDepth(display, screen);
         XSetWindowAttributes attributes{};
-        attributes.background_pixel = BlackPixel(display, screen);
+        unsigned long attributeMask = CWBackPixel | CWEventMask;
+        // The child takes its parent's visual: a host's toolkit may have given
+        // its window another one (GTK's plug for embedded UIs can be 32 bits
+        // deep), and a child of a different visual needs a colour map and a
+        // border pixel of its own, or creating it fails.
+        XWindowAttributes parentAttributes{};
+        if (XGetWindowAttributes(display, parent, &parentAttributes) && parentAttributes.visual &&
+            parentAttributes.visual != visual) {
+            visual = parentAttributes.visual;
+            depth = parentAttributes.depth;
+            colormap = XCreateColormap(display, parent, visual, AllocNone);
+            attributes.colormap = colormap;
+            attributes.border_pixel = 0;
+            attributeMask |= CWColormap | CWBorderPixel;
+        }
+        attributes.background_pixel = depth == DefaultDepth(display, screen) ? BlackPixel(display, screen) : 0;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 KeyPressMask | KeyReleaseMask | StructureNotifyMask;
         window = XCreateWindow(display, parent, 0, 0, unsigned(w), unsigned(h), 0, depth, InputOutput, visual,
-                               CWBackPixel | CWEventMask, &attributes);
+                               attributeMask, &attributes);
         gc = XCreateGC(display, window, 0, nullptr);
         staging.assign(size_t(w) * size_t(h), 0);
         ximage = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(staging.data()),
@@ -110,6 +125,9 @@ public:
             redShift = lowestBit(ximage->red_mask);
             greenShift = lowestBit(ximage->green_mask);
             blueShift = lowestBit(ximage->blue_mask);
+            // The bits outside the colours are alpha on a 32-bit visual: opaque.
+            if (depth == 32)
+                opaqueBits = ~uint32_t(ximage->red_mask | ximage->green_mask | ximage->blue_mask);
         }
         XMapWindow(display, window);
         XSync(display, False); // the host must see the child when the open call returns
@@ -138,6 +156,7 @@ public:
         }
         XFreeGC(display, gc);
         XDestroyWindow(display, window);
+        if (colormap) XFreeColormap(display, colormap);
         XSync(display, False);
         XCloseDisplay(display);
     }
@@ -153,7 +172,8 @@ public:
             const uint8_t* p = image.pixel(r.left, y);
             uint32_t* out = staging.data() + size_t(y) * size_t(width) + size_t(r.left);
             for (int x = r.left; x < r.right; ++x, p += 4)
-                *out++ = (uint32_t(p[0]) << redShift) | (uint32_t(p[1]) << greenShift) | (uint32_t(p[2]) << blueShift);
+                *out++ = (uint32_t(p[0]) << redShift) | (uint32_t(p[1]) << greenShift) | (uint32_t(p[2]) << blueShift) |
+                         opaqueBits;
         }
         XPutImage(display, window, gc, ximage, r.left, r.top, r.left, r.top, unsigned(r.width()), unsigned(r.height()));
         XFlush(display);
@@ -252,6 +272,8 @@ private:
     std::vector<uint32_t> staging;
     int width, height;
     int redShift = 16, greenShift = 8, blueShift = 0;
+    uint32_t opaqueBits = 0;
+    Colormap colormap = 0; // only for a parent of another visual than the screen's
     bool mapped = true;
     WindowEvents& events;
     int wakeFd = -1;

@@ -1,7 +1,8 @@
 // The installed Sondrel.lv2 as a host reads it through lilv: the parameter
 // ports carry the parameter table's names, defaults and ranges with the
 // presentation hosts use (toggles, menus, scale points), the audio, MIDI and
-// latency ports are there, and the program is a preset.
+// latency ports are there, the display outputs stay off generic UIs, the
+// plug-in's own UI is an X11 UI in the bundle, and the program is a preset.
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
@@ -9,6 +10,9 @@
 #include <lv2/midi/midi.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/ui/ui.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -150,6 +154,64 @@ TEST(Lv2Description, AudioMidiAndLatencyPorts) {
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), static_cast<uint32_t>(lv2Port::latency));
     const LilvPort* latency = lilv_plugin_get_port_by_index(plugin, lv2Port::latency);
     EXPECT_TRUE(lilv_port_is_a(plugin, latency, control) && lilv_port_is_a(plugin, latency, output));
+}
+
+TEST(Lv2Description, DisplayOutputsFollowTheLatencyAndStayOffGenericUis) {
+    const LilvPlugin* plugin = sondrel();
+    ASSERT_NE(plugin, nullptr);
+    Node control = uriNode(LV2_CORE__ControlPort), output = uriNode(LV2_CORE__OutputPort);
+    ASSERT_EQ(displayPorts().size(), size_t(lv2Port::count - lv2Port::firstDisplay));
+    EXPECT_EQ(lv2Port::firstDisplay, lv2Port::latency + 1u) << "after every earlier port";
+    for (const DisplayPort& table : displayPorts()) {
+        SCOPED_TRACE(table.symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, table.index);
+        ASSERT_NE(port, nullptr);
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, control) && lilv_port_is_a(plugin, port, output));
+        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), table.symbol);
+        EXPECT_TRUE(hasProperty(plugin, port, LV2_PORT_PROPS__notOnGUI));
+        EXPECT_TRUE(hasProperty(plugin, port, LV2_CORE__connectionOptional));
+    }
+}
+
+TEST(Lv2Description, TheUiIsAnX11UiInTheBundleWithIdleAndParent) {
+    const LilvPlugin* plugin = sondrel();
+    ASSERT_NE(plugin, nullptr);
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), kLv2UiUri);
+    Node x11 = uriNode(LV2_UI__X11UI);
+    EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+    const std::string binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    EXPECT_NE(binary.find(SONDREL_LV2_INSTALLED_BUNDLE), std::string::npos) << binary;
+    EXPECT_TRUE(std::filesystem::exists(binary)) << binary;
+
+    // What a host reads before it loads the UI.
+    LilvWorld* world = lv2World().world;
+    Node required = uriNode(LV2_CORE__requiredFeature), extension = uriNode(LV2_CORE__extensionData),
+         notification = uriNode(LV2_UI__portNotification), symbol = uriNode(LV2_CORE__symbol);
+    auto objects = [&](const LilvNode* predicate) {
+        std::map<std::string, int> found;
+        LilvNodes* nodes = lilv_world_find_nodes(world, lilv_ui_get_uri(ui), predicate, nullptr);
+        LILV_FOREACH(nodes, i, nodes) ++found[lilv_node_as_string(lilv_nodes_get(nodes, i))];
+        lilv_nodes_free(nodes);
+        return found;
+    };
+    const auto features = objects(required);
+    EXPECT_EQ(features.count(LV2_UI__parent), 1u);
+    EXPECT_EQ(features.count(LV2_UI__idleInterface), 1u);
+    EXPECT_EQ(objects(extension).count(LV2_UI__idleInterface), 1u);
+    // Every display output is notified to the UI.
+    std::map<std::string, int> notified;
+    LilvNodes* entries = lilv_world_find_nodes(world, lilv_ui_get_uri(ui), notification, nullptr);
+    LILV_FOREACH(nodes, i, entries) {
+        LilvNode* name = lilv_world_get(world, lilv_nodes_get(entries, i), symbol, nullptr);
+        if (name) ++notified[lilv_node_as_string(name)];
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(entries);
+    for (const DisplayPort& table : displayPorts()) EXPECT_EQ(notified[table.symbol], 1) << table.symbol;
+    lilv_uis_free(uis);
 }
 
 std::map<std::string, float>* collectedValues = nullptr;

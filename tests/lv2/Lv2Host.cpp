@@ -58,6 +58,8 @@ Lv2Instance::Lv2Instance(double sampleRate, bool withMap) {
         lilv_instance_connect_port(instance, static_cast<uint32_t>(port.index), &controls[port.index]);
     }
     lilv_instance_connect_port(instance, lv2Port::latency, &latencyValue);
+    for (uint32_t port = lv2Port::firstDisplay; port < lv2Port::count; ++port)
+        lilv_instance_connect_port(instance, port, &displayValues[port - lv2Port::firstDisplay]);
     midiBuffer.assign(1024, 0);
     lilv_instance_connect_port(instance, lv2Port::midiIn, midiBuffer.data());
 }

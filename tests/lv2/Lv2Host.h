@@ -55,6 +55,8 @@ public:
     bool created() const { return instance != nullptr; }
     float& control(int index) { return controls[index]; }
     float latency() const { return latencyValue; }
+    // A display output (lv2Port::firstDisplay ..), as the last run wrote it.
+    float display(uint32_t port) const { return displayValues[port - lv2Port::firstDisplay]; }
 
     void activate();
     // One run of frames frames: input from in (left, right), output appended to
@@ -78,6 +80,7 @@ private:
     LilvInstance* instance = nullptr;
     float controls[kParameterCount] = {};
     float latencyValue = -1.0f;
+    float displayValues[lv2Port::count - lv2Port::firstDisplay] = {};
     LV2_URID sequenceType = 0, midiEventType = 0;
     std::vector<uint64_t> midiBuffer; // 8-byte aligned atom sequence
     std::vector<float> inBuffers[2], outBuffers[2];
