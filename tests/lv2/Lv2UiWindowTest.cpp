@@ -1,0 +1,269 @@
+// The plug-in's LV2 UI in a real X11 window (run under Xvfb), hosted as LV2
+// hosts host it: found through lilv, loaded from the installed bundle, given
+// the host's window through ui:parent and idled through ui:idleInterface,
+// with the plug-in running beside it; the two meet only through ports. The
+// window must show what the VST build's editor draws headless, a drag on the
+// pitch wheel must reach the pitch port, and the host's port changes and the
+// plug-in's display outputs must reach the panel.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "editor/ParameterMailbox.h"
+#include "engine/ParameterIndex.h"
+#include "kit/PngCodec.h"
+#include "tests/editor/PanelPicture.h"
+#include "tests/lv2/Lv2Host.h"
+#include "tests/plugin/PluginHarness.h"
+
+namespace {
+
+namespace pi = parameterIndex;
+constexpr int kWidth = 656;
+constexpr int kHeight = 392;
+constexpr int kBlock = 512;
+// The caption fades over 200 lamp periods of 40 ms after the window opens.
+constexpr int kFadedIdlePeriods = 220;
+constexpr int kPitchWheelX = 160, kPitchWheelY = 153;
+
+bool waitFor(const std::function<bool()>& done, int seconds, const std::function<void()>& meanwhile) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        meanwhile();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return true;
+}
+
+// A host of the UI: the plug-in instance, its control ports, and the UI.
+struct UiHost {
+    Display* display = nullptr;
+    Window parent = 0;
+    Lv2Instance plugin{48000.0};
+    std::vector<float> silence = std::vector<float>(kBlock, 0.0f), outLeft, outRight;
+
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    LV2UI_Handle ui = nullptr;
+    LV2UI_Widget widget = nullptr;
+    std::string binary, bundle;
+
+    std::vector<std::pair<uint32_t, float>> writes; // what the UI wrote, in order
+    std::pair<int, int> resized{0, 0};
+
+    static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+        auto* host = static_cast<UiHost*>(controller);
+        ASSERT_EQ(protocol, 0u);
+        ASSERT_EQ(size, sizeof(float));
+        const float value = *static_cast<const float*>(buffer);
+        host->writes.emplace_back(port, value);
+        if (port < uint32_t(kParameterCount)) host->plugin.control(int(port)) = value;
+    }
+    static int resize(LV2UI_Feature_Handle handle, int width, int height) {
+        static_cast<UiHost*>(handle)->resized = {width, height};
+        return 0;
+    }
+
+    bool findUi() {
+        LilvUIs* uis = lilv_plugin_get_uis(lv2World().sondrel);
+        LILV_FOREACH(uis, i, uis) {
+            const LilvUI* found = lilv_uis_get(uis, i);
+            binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr);
+            bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr);
+        }
+        lilv_uis_free(uis);
+        if (binary.empty()) return false;
+        library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
+        descriptor = entry ? entry(0) : nullptr;
+        return descriptor != nullptr;
+    }
+
+    LV2UI_Handle instantiate(const char* pluginUri, bool withParent) {
+        LV2UI_Resize resizeFeature{this, &UiHost::resize};
+        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+        const LV2_Feature resizing{LV2_UI__resize, &resizeFeature};
+        const LV2_Feature idling{LV2_UI__idleInterface, nullptr};
+        const LV2_Feature* withAll[] = {&parentFeature, &resizing, &idling, nullptr};
+        const LV2_Feature* noParent[] = {&resizing, &idling, nullptr};
+        return descriptor->instantiate(descriptor, pluginUri, bundle.c_str(), &UiHost::write, this, &widget,
+                                       withParent ? withAll : noParent);
+    }
+
+    bool open() {
+        ui = instantiate(kLv2PluginUri, true);
+        if (!ui) return false;
+        idleInterface = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        // As hosts do: every control port's value once at the start.
+        for (int i = 0; i < kParameterCount; ++i) portEvent(uint32_t(i), plugin.control(i));
+        return idleInterface != nullptr;
+    }
+
+    void portEvent(uint32_t port, float value) { descriptor->port_event(ui, port, sizeof value, 0, &value); }
+
+    // One round of the host: the UI's idle (which writes what the user
+    // moved), one run of the plug-in, its display outputs to the UI.
+    void step() {
+        idleInterface->idle(ui);
+        plugin.run(silence.data(), silence.data(), kBlock, outLeft, outRight);
+        outLeft.clear();
+        outRight.clear();
+        for (uint32_t port = lv2Port::firstDisplay; port < lv2Port::count; ++port) portEvent(port, plugin.display(port));
+    }
+
+    Window uiWindow() {
+        Window root = 0, up = 0, *list = nullptr;
+        unsigned int n = 0;
+        XQueryTree(display, parent, &root, &up, &list, &n);
+        const Window child = n == 1 ? list[0] : 0;
+        if (list) XFree(list);
+        return child;
+    }
+
+    PixelImage screenshot() {
+        PixelImage picture;
+        XImage* shot = XGetImage(display, uiWindow(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!shot) return picture;
+        picture.resize(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long p = XGetPixel(shot, x, y);
+                picture.set(x, y, {uint8_t((p & shot->red_mask) >> 16), uint8_t((p & shot->green_mask) >> 8),
+                                   uint8_t(p & shot->blue_mask), 255});
+            }
+        XDestroyImage(shot);
+        return picture;
+    }
+
+    void dragUp(int x, int y, int distance) {
+        int rootX = 0, rootY = 0;
+        Window dummy;
+        XTranslateCoordinates(display, uiWindow(), DefaultRootWindow(display), x, y, &rootX, &rootY, &dummy);
+        const std::string sx = std::to_string(rootX);
+        const std::string drag = "xdotool mousemove " + sx + " " + std::to_string(rootY) + " mousedown 1 mousemove " +
+                                 sx + " " + std::to_string(rootY - distance / 2) + " mousemove " + sx + " " +
+                                 std::to_string(rootY - distance) + " mouseup 1";
+        ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
+    }
+
+    ~UiHost() {
+        if (ui) descriptor->cleanup(ui);
+        if (library) dlclose(library);
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+struct Lv2UiWindow : ::testing::Test {
+    std::unique_ptr<UiHost> host;
+
+    void SetUp() override {
+        host = std::make_unique<UiHost>();
+        host->display = XOpenDisplay(nullptr);
+        if (!host->display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        ASSERT_TRUE(host->plugin.created()) << "no " << kLv2PluginUri << " on LV2_PATH";
+        host->plugin.activate();
+        Display* display = host->display;
+        const int screen = DefaultScreen(display);
+        host->parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
+                                           BlackPixel(display, screen), WhitePixel(display, screen));
+        XSelectInput(display, host->parent, StructureNotifyMask);
+        XMapWindow(display, host->parent);
+        for (XEvent e;;) {
+            XNextEvent(display, &e);
+            if (e.type == MapNotify) break;
+        }
+        ASSERT_TRUE(host->findUi()) << host->binary << ": " << (dlerror() ? dlerror() : "");
+    }
+
+    static std::string outputPath(const std::string& name) { return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "/" + name; }
+};
+
+TEST_F(Lv2UiWindow, ShowsTheVstPanelAndADragOnThePitchWheelMovesThePitchPort) {
+    PluginUnderTest vst;
+    const PixelImage headless = requestPanel(*vst.instance, kFadedIdlePeriods);
+    ASSERT_FALSE(headless.empty());
+
+    ASSERT_TRUE(host->open());
+    ASSERT_NE(host->uiWindow(), 0u) << "the panel is the parent's one child";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(host->widget), host->uiWindow()) << "the widget is the child window";
+    EXPECT_EQ(host->resized, std::make_pair(kWidth, kHeight));
+
+    auto step = [&] { host->step(); };
+    PixelImage shown;
+    const bool same = waitFor([&] {
+        shown = host->screenshot();
+        return differingPixels(shown, headless) == 0;
+    }, 60, step);
+    png::writeFile(shown, outputPath("sondrel-lv2-ui.png"));
+    EXPECT_TRUE(same) << differingPixels(shown, headless) << " pixels differ; see " << outputPath("sondrel-lv2-ui.png");
+    EXPECT_TRUE(host->writes.empty()) << "nothing moved yet";
+
+    const PixelImage beforeDrag = host->screenshot();
+    host->dragUp(kPitchWheelX, kPitchWheelY, 30);
+    ASSERT_TRUE(waitFor([&] { return !host->writes.empty(); }, 5, step)) << "the drag reaches the host";
+    for (const auto& [port, value] : host->writes) EXPECT_EQ(port, uint32_t(pi::pitchWheel)) << "only the pitch port";
+    const float dragged = host->writes.back().second;
+    EXPECT_GT(dragged, 0.5f) << "dragged up";
+    EXPECT_EQ(host->plugin.control(pi::pitchWheel), dragged);
+    // The plug-in heads there, and its display outputs turn the wheel on screen.
+    EXPECT_TRUE(waitFor([&] { return host->plugin.display(lv2Port::pitchTarget) > 0.5f; }, 5, step));
+    EXPECT_TRUE(waitFor([&] { return differingPixels(host->screenshot(), beforeDrag) > 0; }, 5, step)) << "redrawn";
+    png::writeFile(host->screenshot(), outputPath("sondrel-lv2-ui-dragged.png"));
+
+    // The host sets the pitch port back (automation, a preset): the control
+    // follows, the plug-in's wheel glides home, and the panel is the first one again.
+    host->writes.clear();
+    host->plugin.control(pi::pitchWheel) = 0.5f;
+    host->portEvent(pi::pitchWheel, 0.5f);
+    EXPECT_TRUE(waitFor([&] { return differingPixels(host->screenshot(), headless) == 0; }, 30, step))
+        << differingPixels(host->screenshot(), headless) << " pixels differ";
+    EXPECT_TRUE(host->writes.empty()) << "a change the host made is not sent back";
+}
+
+TEST_F(Lv2UiWindow, RefusesOtherPluginsAndAHostWithoutAParentWindow) {
+    struct Case {
+        const char* what;
+        const char* pluginUri;
+        bool withParent;
+    };
+    const Case cases[] = {
+        {"another plug-in", "urn:example:other", true},
+        {"no ui:parent", kLv2PluginUri, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host->instantiate(c.pluginUri, c.withParent), nullptr);
+        XSync(host->display, False);
+        EXPECT_EQ(host->uiWindow(), 0u) << "no window left behind";
+    }
+}
+
+TEST_F(Lv2UiWindow, OpensAndClosesAgainLeavingNoWindow) {
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(host->open());
+        for (int i = 0; i <= round; ++i) host->step();
+        host->descriptor->cleanup(host->ui);
+        host->ui = nullptr;
+        XSync(host->display, False);
+        EXPECT_EQ(host->uiWindow(), 0u) << "round " << round;
+    }
+}
+
+} // namespace
