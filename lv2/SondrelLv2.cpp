@@ -8,10 +8,11 @@
 //
 // Control ports are sampled at the start of each run; a port whose value
 // changed since the last run stores that value, as a host's parameter change
-// does in the VST build. A state restore does not reset that comparison:
-// ports the host sets along with a state (hosts save and restore port values
-// with it) are taken at the next run, ports it leaves as they were keep the
-// restored values. A new instance counts as having seen every port at its
+// does in the VST build; a changed Range also stands the wheels on their
+// settings at the next block, as the editor's Range menu does. A state
+// restore does not reset that comparison: ports the host sets along with a
+// state (hosts save and restore port values with it) are taken at the next
+// run, ports it leaves as they were keep the restored values. A new instance counts as having seen every port at its
 // default, the value its program starts with: a host that restores a state
 // into it and sets only the ports that differ from their defaults gets both.
 
@@ -30,6 +31,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "engine/ParameterIndex.h"
 #include "lv2/DisplayOutputs.h"
 #include "lv2/Lv2Ports.h"
 #include "plugin/ProgramChunks.h"
@@ -127,8 +129,14 @@ void takeControlPorts(SondrelLv2& plugin) {
         if (bits == plugin.seenBits[i].load(std::memory_order_relaxed))
             continue;
         plugin.seenBits[i].store(bits, std::memory_order_relaxed);
-        if (bits != std::bit_cast<uint32_t>(plugin.core.getParameter(i)))
-            plugin.core.setParameter(i, value);
+        if (bits == std::bit_cast<uint32_t>(plugin.core.getParameter(i)))
+            continue;
+        plugin.core.setParameter(i, value);
+        // The panel's Range menu rescales both wheels to keep their shift; in
+        // the VST build it then stands them on their new settings at once.
+        // Here the menu reaches the plug-in only through this port.
+        if (i == parameterIndex::range)
+            plugin.core.parkWheelsAtNextBlock();
     }
 }
 

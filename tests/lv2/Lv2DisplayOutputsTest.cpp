@@ -121,3 +121,24 @@ TEST(Lv2DisplayOutputs, InputPeakHoldsForOneWindowAndThenFalls) {
 }
 
 } // namespace
+
+namespace {
+
+// The panel's Range menu writes both wheels rescaled (the same shift in
+// semitones) and the Range: the wheels stand there at once, with no glide
+// through other shifts.
+TEST(Lv2DisplayOutputs, ARangeChangeStandsTheWheelsOnTheirNewSettings) {
+    Runner r;
+    ASSERT_TRUE(r.plugin.created());
+    r.plugin.control(pi::pitchWheel) = 0.5f + 3.0f / 24.0f;
+    r.run(500);
+    ASSERT_FLOAT_EQ(r.display(lv2Port::pitchPosition), 0.5f + 3.0f / 24.0f);
+    r.plugin.control(pi::range) = 4.0f / 7.0f; // 12 semitones
+    r.plugin.control(pi::pitchWheel) = 0.5f + 3.0f / 12.0f;
+    r.run(1);
+    EXPECT_EQ(r.display(lv2Port::rangeSemitones), 12.0f);
+    EXPECT_FLOAT_EQ(r.display(lv2Port::pitchTarget), 0.5f + 3.0f / 12.0f);
+    EXPECT_FLOAT_EQ(r.display(lv2Port::pitchPosition), r.display(lv2Port::pitchTarget));
+}
+
+} // namespace
