@@ -28,7 +28,7 @@ expect_files() {
 
 echo "== cmake --install (system prefix)"
 cmake --install "$build" --prefix "$work/system" >/dev/null || problem "system install"
-lv2_bundle="Sondrel.lv2/Sondrel.so Sondrel.lv2/manifest.ttl Sondrel.lv2/Sondrel.ttl Sondrel.lv2/presets.ttl"
+lv2_bundle="Sondrel.lv2/Sondrel.so Sondrel.lv2/Sondrel_ui.so Sondrel.lv2/manifest.ttl Sondrel.lv2/Sondrel.ttl Sondrel.lv2/presets.ttl"
 under() { local dir=$1; shift; for f in "$@"; do echo "$dir/$f"; done; }
 # shellcheck disable=SC2086
 expect_files "$work/system" lib/vst/Sondrel.so bin/sondrel-render bin/sondrel-wheel-trajectory \
