@@ -179,17 +179,30 @@ struct Lv2UiWindow : ::testing::Test {
         if (!host->display) GTEST_SKIP() << "no X display (run under xvfb-run)";
         ASSERT_TRUE(host->plugin.created()) << "no " << kLv2PluginUri << " on LV2_PATH";
         host->plugin.activate();
+        makeParent(nullptr, 0);
+        ASSERT_TRUE(host->findUi()) << host->binary << ": " << (dlerror() ? dlerror() : "");
+    }
+
+    // The host's window: of the screen's visual (null), or of another one.
+    void makeParent(Visual* visual, int depth) {
         Display* display = host->display;
         const int screen = DefaultScreen(display);
-        host->parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
-                                           BlackPixel(display, screen), WhitePixel(display, screen));
+        if (host->parent) XDestroyWindow(display, host->parent);
+        if (!visual) {
+            host->parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
+                                               BlackPixel(display, screen), WhitePixel(display, screen));
+        } else {
+            XSetWindowAttributes attributes{};
+            attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
+            host->parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0, depth,
+                                         InputOutput, visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+        }
         XSelectInput(display, host->parent, StructureNotifyMask);
         XMapWindow(display, host->parent);
         for (XEvent e;;) {
             XNextEvent(display, &e);
             if (e.type == MapNotify) break;
         }
-        ASSERT_TRUE(host->findUi()) << host->binary << ": " << (dlerror() ? dlerror() : "");
     }
 
     static std::string outputPath(const std::string& name) { return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "/" + name; }
@@ -235,6 +248,32 @@ TEST_F(Lv2UiWindow, ShowsTheVstPanelAndADragOnThePitchWheelMovesThePitchPort) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(host->screenshot(), headless) == 0; }, 30, step))
         << differingPixels(host->screenshot(), headless) << " pixels differ";
     EXPECT_TRUE(host->writes.empty()) << "a change the host made is not sent back";
+}
+
+// GTK's plug, which suil gives embedded UIs as their parent, may have a
+// visual of its own, 32 bits deep (the alpha channel ignored where no
+// compositor draws): the panel is the same there.
+TEST_F(Lv2UiWindow, AParentOfA32BitVisualShowsTheSamePanel) {
+    XVisualInfo deep{};
+    if (!XMatchVisualInfo(host->display, DefaultScreen(host->display), 32, TrueColor, &deep))
+        GTEST_SKIP() << "the display has no 32-bit visual";
+    makeParent(deep.visual, 32);
+    PluginUnderTest vst;
+    const PixelImage headless = requestPanel(*vst.instance, kFadedIdlePeriods);
+    ASSERT_FALSE(headless.empty());
+    ASSERT_TRUE(host->open());
+    ASSERT_NE(host->uiWindow(), 0u);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(host->display, host->uiWindow(), &attributes);
+    EXPECT_EQ(attributes.depth, 32) << "the child takes its parent's visual";
+    PixelImage shown;
+    const bool same = waitFor([&] {
+        shown = host->screenshot();
+        return differingPixels(shown, headless) == 0;
+    }, 60, [&] { host->step(); });
+    png::writeFile(shown, outputPath("sondrel-lv2-ui-32-bit.png"));
+    EXPECT_TRUE(same) << differingPixels(shown, headless) << " pixels differ; see "
+                      << outputPath("sondrel-lv2-ui-32-bit.png");
 }
 
 TEST_F(Lv2UiWindow, RefusesOtherPluginsAndAHostWithoutAParentWindow) {
