@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ParameterIndex.h"
+
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -36,6 +38,9 @@ void DisplayOutputs::write(AudioEngine& engine, uint32_t frames, float sampleRat
         }
         put(lv2Port::heldKeysFirst + uint32_t(part), static_cast<float>(bits));
     }
+
+    put(lv2Port::pitchWheelNow, finite(engine.readParameter(parameterIndex::pitchWheel)));
+    put(lv2Port::keyConstantNow, finite(engine.readParameter(parameterIndex::keyConstant)));
 
     const float windowPeak = finite(engine.inputPeak.load(relaxed));
     put(lv2Port::inputPeak, std::max(windowPeak, previousWindowPeak));

@@ -2,7 +2,8 @@
 // The display outputs of the LV2 plug-in (Lv2Ports.h): after each run they
 // carry what the engine publishes for an editor, so that the plug-in's UI,
 // which reaches the plug-in only through ports, draws what the VST editor
-// draws from the engine itself.
+// draws from the engine itself, and the parameters MIDI changes inside the
+// plug-in, which the host's input ports do not follow.
 //
 // The input level: the engine only ever raises its peak (the VST editor
 // lowers it as its lamp fades). Here it is taken and cleared every 40 ms of

@@ -118,10 +118,10 @@ const std::vector<ParameterPort>& parameterPorts() {
 const std::vector<DisplayPort>& displayPorts() {
     using namespace lv2Port;
     static const std::vector<DisplayPort> ports = {
-        {pitchPosition, "pitchPosition", "Pitch Wheel Position", "Where the pitch wheel stands now, on the pitch wheel's scale.", 0.0f, 1.0f, false},
-        {formantPosition, "formantPosition", "Formant Wheel Position", "Where the formant wheel stands now, on the formant wheel's scale.", 0.0f, 1.0f, false},
-        {pitchTarget, "pitchTarget", "Pitch Wheel Target", "Where the pitch wheel is heading, snapped when it snaps.", 0.0f, 1.0f, false},
-        {formantTarget, "formantTarget", "Formant Wheel Target", "Where the formant wheel is heading, snapped when it snaps.", 0.0f, 1.0f, false},
+        {pitchPosition, "pitchPosition", "Pitch Wheel Position", "Where the pitch wheel stands now, on the pitch wheel's scale; a constant transposition takes it beyond the ends.", -64.0f, 64.0f, false},
+        {formantPosition, "formantPosition", "Formant Wheel Position", "Where the formant wheel stands now, on the formant wheel's scale.", -64.0f, 64.0f, false},
+        {pitchTarget, "pitchTarget", "Pitch Wheel Target", "Where the pitch wheel is heading, snapped when it snaps.", -64.0f, 64.0f, false},
+        {formantTarget, "formantTarget", "Formant Wheel Target", "Where the formant wheel is heading, snapped when it snaps.", -64.0f, 64.0f, false},
         {rangeSemitones, "rangeSemitones", "Wheel Span", "The semitones between a wheel's ends, as the Range sets them.", 2.0f, 48.0f, true},
         {snapPitch, "snapPitchOn", "Pitch Wheel Snaps", "1 while the pitch wheel snaps to semitones.", 0.0f, 1.0f, true},
         {snapFormant, "snapFormantOn", "Formant Wheel Snaps", "1 while the formant wheel snaps to semitones.", 0.0f, 1.0f, true},
@@ -129,6 +129,8 @@ const std::vector<DisplayPort>& displayPorts() {
         {heldKeysFirst, "heldKeys1", "Held Keys 1", "Bit k: MIDI note 36 + k is held.", 0.0f, 131071.0f, true},
         {heldKeysFirst + 1, "heldKeys2", "Held Keys 2", "Bit k: MIDI note 53 + k is held.", 0.0f, 131071.0f, true},
         {heldKeysFirst + 2, "heldKeys3", "Held Keys 3", "Bit k: MIDI note 70 + k is held.", 0.0f, 32767.0f, true},
+        {pitchWheelNow, "pitchWheelNow", "Pitch Wheel Now", "The pitch wheel setting as the plug-in holds it; MIDI pitch bend moves it.", 0.0f, 1.0f, false},
+        {keyConstantNow, "keyConstantNow", "Key Const Now", "The constant transposition as the plug-in holds it; a note in constant mode sets it.", 0.0f, 1.0f, false},
     };
     return ports;
 }

@@ -4,7 +4,8 @@
 // parameter index; names and defaults come from the plug-in's own parameter
 // table, the ranges are the parameters' 0..1. After the latency come the
 // display outputs: what the plug-in's own UI shows that only the running
-// plug-in knows (where the wheels stand, the keys held, the input level).
+// plug-in knows (where the wheels stand, the keys held, the input level, the
+// parameters MIDI changes).
 // They follow every other port, so the earlier indices never move.
 //
 // The symbols are what sessions and presets store: never rename one.
@@ -36,6 +37,11 @@ enum : uint32_t {
     inputPeak,      // the highest input level of the last 40 to 80 ms
     heldKeysFirst,  // bit k: key (part * kKeysPerHeldKeysPort + k) is held
     heldKeysLast = heldKeysFirst + 2,
+    // Parameters the plug-in changes by itself, which the host's input ports
+    // never hear of: MIDI pitch bend moves the pitch wheel, a note in constant
+    // mode sets Key Const.
+    pitchWheelNow,
+    keyConstantNow,
     count,
 };
 constexpr uint32_t firstDisplay = pitchPosition;

@@ -10,10 +10,15 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
+// A wheel stands beyond its ends while a constant transposition adds to it
+// (up to two octaves on a span of 2 semitones: 12 spans); nothing the engine
+// publishes comes near this bound.
+constexpr float kFarthestPosition = 64.0f;
+
 // Stores a wheel position; answers whether it changed.
 bool storePosition(std::atomic<float>& field, float value) {
     if (std::isnan(value)) return false;
-    value = std::clamp(value, 0.0f, 1.0f);
+    value = std::clamp(value, -kFarthestPosition, kFarthestPosition);
     if (field.load(relaxed) == value) return false;
     field.store(value, relaxed);
     return true;

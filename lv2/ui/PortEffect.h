@@ -15,6 +15,7 @@
 // from the editor on whichever thread holds the editor's UI lock (the host's
 // UI thread, or the window's event thread during a drag). The queue is
 // lock-free, so a drag never waits for the host.
+#include <atomic>
 #include <cstdint>
 
 #include "editor/EffectEditor.h"
@@ -33,6 +34,13 @@ public:
     // A value the host reports for a parameter port: shown, not sent back.
     void hostChanged(int32_t index, float value);
 
+    // A parameter the plug-in changed by itself (MIDI), from its display
+    // outputs: shown as a host's change is, unless the user moved that
+    // control within the last kUserWinsMilliseconds (the report may predate
+    // the plug-in's taking of the user's value). Host's UI thread.
+    void pluginHolds(int32_t index, float value, uint32_t nowMilliseconds);
+    static constexpr uint32_t kUserWinsMilliseconds = 500;
+
     // Calls send(index, value) for each parameter the editor changed since
     // the last call, the latest value of each, in rising index order.
     template <class Send> void takeChanges(Send&& send) { toHost.take(send); }
@@ -46,4 +54,7 @@ private:
     AudioEngine* engine = nullptr; // owned by the editor
     EffectEditor* editorOfPanel = nullptr; // owned by the effect (AudioEffect deletes it)
     ParameterMailbox toHost;
+    std::atomic<uint32_t> lastUserChange[kParameterCount] = {}; // tick of the editor's last change
+    uint32_t lastReportBits[kParameterCount] = {};              // the plug-in's last report, as bits
+    bool reported[kParameterCount] = {};
 };

@@ -17,10 +17,12 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
+#include "engine/ParameterIndex.h"
 #include "kit/window/PlatformWindow.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/ui/PanelDisplay.h"
 #include "lv2/ui/PortEffect.h"
+#include "platform/TickCount.h"
 
 namespace {
 
@@ -83,6 +85,10 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     std::memcpy(&value, buffer, sizeof value);
     if (port < static_cast<uint32_t>(kParameterCount))
         ui->effect.hostChanged(static_cast<int32_t>(port), value);
+    else if (port == lv2Port::pitchWheelNow)
+        ui->effect.pluginHolds(parameterIndex::pitchWheel, value, tickCountMilliseconds());
+    else if (port == lv2Port::keyConstantNow)
+        ui->effect.pluginHolds(parameterIndex::keyConstant, value, tickCountMilliseconds());
     else
         ui->display.portEvent(port, value);
 }

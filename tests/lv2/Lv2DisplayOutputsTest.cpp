@@ -142,3 +142,21 @@ TEST(Lv2DisplayOutputs, ARangeChangeStandsTheWheelsOnTheirNewSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// MIDI changes these parameters inside the plug-in; the host's input ports
+// keep their values, so only these outputs tell the UI.
+TEST(Lv2DisplayOutputs, ParametersMidiChangesAreReported) {
+    Runner r;
+    ASSERT_TRUE(r.plugin.created());
+    r.run(1);
+    EXPECT_EQ(r.display(lv2Port::pitchWheelNow), 0.5f);
+    EXPECT_EQ(r.display(lv2Port::keyConstantNow), r.plugin.control(pi::keyConstant));
+    r.run(1, {{0x90, 72, 100}, {0xE0, 0x00, 0x60}}); // constant mode: C5 sets Key Const; a bend up
+    EXPECT_FLOAT_EQ(r.display(lv2Port::keyConstantNow), (72.0f - 36.0f) / 128.0f);
+    EXPECT_GT(r.display(lv2Port::pitchWheelNow), 0.5f);
+    EXPECT_EQ(r.plugin.control(pi::pitchWheel), 0.5f) << "the host's port is left as it was";
+}
+
+} // namespace

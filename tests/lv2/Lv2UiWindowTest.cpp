@@ -61,6 +61,7 @@ struct UiHost {
     LV2UI_Widget widget = nullptr;
     std::string binary, bundle;
 
+    std::vector<std::vector<uint8_t>> midi;          // for the next run
     std::vector<std::pair<uint32_t, float>> writes; // what the UI wrote, in order
     std::pair<int, int> resized{0, 0};
 
@@ -119,7 +120,8 @@ struct UiHost {
     // moved), one run of the plug-in, its display outputs to the UI.
     void step() {
         idleInterface->idle(ui);
-        plugin.run(silence.data(), silence.data(), kBlock, outLeft, outRight);
+        plugin.run(silence.data(), silence.data(), kBlock, outLeft, outRight, midi);
+        midi.clear();
         outLeft.clear();
         outRight.clear();
         for (uint32_t port = lv2Port::firstDisplay; port < lv2Port::count; ++port) portEvent(port, plugin.display(port));
@@ -248,6 +250,39 @@ TEST_F(Lv2UiWindow, ShowsTheVstPanelAndADragOnThePitchWheelMovesThePitchPort) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(host->screenshot(), headless) == 0; }, 30, step))
         << differingPixels(host->screenshot(), headless) << " pixels differ";
     EXPECT_TRUE(host->writes.empty()) << "a change the host made is not sent back";
+}
+
+// MIDI changes Key Const (a note in constant mode) and the pitch wheel
+// (pitch bend) inside the plug-in; the host's ports never hear of it, the
+// panel does, through the display outputs, and shows what the VST editor
+// shows for the same settings.
+TEST_F(Lv2UiWindow, WhatMidiChangesInThePluginReachesThePanel) {
+    ASSERT_TRUE(host->open());
+    host->midi = {{0x90, 72, 100}, {0x80, 72, 0}, {0xE0, 0x00, 0x48}};
+    auto step = [&] { host->step(); };
+    host->step();
+    const float keyConstant = host->plugin.display(lv2Port::keyConstantNow);
+    const float pitchWheel = host->plugin.display(lv2Port::pitchWheelNow);
+    EXPECT_FLOAT_EQ(keyConstant, 36.0f / 128.0f);
+    EXPECT_GT(pitchWheel, 0.5f);
+
+    PluginUnderTest vst;
+    vst.resumeAt(48000.0f);
+    vst.instance->setParameter(pi::keyConstant, keyConstant);
+    vst.instance->setParameter(pi::pitchWheel, pitchWheel);
+    vst.process(48000 * 5); // the wheel glides there and stands
+    const PixelImage expected = requestPanel(*vst.instance, kFadedIdlePeriods);
+    ASSERT_FALSE(expected.empty());
+
+    PixelImage shown;
+    const bool same = waitFor([&] {
+        shown = host->screenshot();
+        return differingPixels(shown, expected) == 0;
+    }, 60, step);
+    png::writeFile(shown, outputPath("sondrel-lv2-ui-midi.png"));
+    EXPECT_TRUE(same) << differingPixels(shown, expected) << " pixels differ; see " << outputPath("sondrel-lv2-ui-midi.png");
+    EXPECT_TRUE(host->writes.empty()) << "the plug-in's own changes are not sent back";
+    EXPECT_EQ(host->plugin.control(pi::pitchWheel), 0.5f);
 }
 
 // GTK's plug, which suil gives embedded UIs as their parent, may have a

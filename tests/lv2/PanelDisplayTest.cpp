@@ -16,12 +16,13 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-TEST(PanelDisplay, WheelFieldsTakeTheirPortsClampedAndIgnoreNaN) {
+TEST(PanelDisplay, WheelFieldsTakeTheirPortsBoundedAndIgnoreNaN) {
     struct Case {
         float value;
         float shown;
     };
-    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-kInfinity, 0.0f}, {kNaN, 0.5f}};
+    // Beyond the ends is where a constant transposition puts a wheel.
+    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 1.5f}, {-3.0f, -3.0f}, {1e30f, 64.0f}, {-kInfinity, -64.0f}, {kNaN, 0.5f}};
     for (uint32_t port : {lv2Port::pitchPosition, lv2Port::formantPosition, lv2Port::pitchTarget,
                           lv2Port::formantTarget}) {
         for (const Case& c : cases) {
