@@ -182,7 +182,9 @@ TEST(Lv2Description, TheUiIsAnX11UiInTheBundleWithIdleAndParent) {
     EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), kLv2UiUri);
     Node x11 = uriNode(LV2_UI__X11UI);
     EXPECT_TRUE(lilv_ui_is_a(ui, x11));
-    const std::string binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    const std::string binary = path ? path : "";
+    lilv_free(path);
     EXPECT_NE(binary.find(SONDREL_LV2_INSTALLED_BUNDLE), std::string::npos) << binary;
     EXPECT_TRUE(std::filesystem::exists(binary)) << binary;
 

@@ -78,12 +78,19 @@ struct UiHost {
         return 0;
     }
 
+    static std::string filePath(const LilvNode* uri) {
+        char* path = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
+        std::string text = path ? path : "";
+        lilv_free(path);
+        return text;
+    }
+
     bool findUi() {
         LilvUIs* uis = lilv_plugin_get_uis(lv2World().sondrel);
         LILV_FOREACH(uis, i, uis) {
             const LilvUI* found = lilv_uis_get(uis, i);
-            binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr);
-            bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr);
+            binary = filePath(lilv_ui_get_binary_uri(found));
+            bundle = filePath(lilv_ui_get_bundle_uri(found));
         }
         lilv_uis_free(uis);
         if (binary.empty()) return false;
