@@ -198,7 +198,9 @@ private:
         auto nextTick = clock::now() + kTimerPeriod;
         bool hostsTurn = false;
         while (!stopping.load(std::memory_order_acquire)) {
-            auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - clock::now()).count();
+            // Rounded up: a timeout truncated to 0 would spin through the
+            // last millisecond before each tick.
+            auto timeout = std::chrono::ceil<std::chrono::milliseconds>(nextTick - clock::now()).count();
             timeout = std::clamp<decltype(timeout)>(timeout, 0, kTimerPeriod.count());
             if (hostsTurn) timeout = std::min<decltype(timeout)>(timeout, kRetryMilliseconds);
             // While the host has its turn only the wake-up is watched: a
