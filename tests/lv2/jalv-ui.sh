@@ -60,7 +60,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$(tail -n 40 "$work/jalv.log" | grep '^pitchTarget = ' | tail -n 1)" = "pitchTarget = 0.500000" ] ||
   fail "the pitch wheel is not centred before the drag"
 
-# Upwards from the middle of the pitch wheel (160, 153 on the panel).
+# Upwards from the middle of the pitch wheel (160, 153 on the panel), once
+# suil has had a moment to show the embedded window.
+sleep 1
 x=$((X + 160))
 y=$((Y + HEIGHT - 392 + 153))
 xdotool mousemove "$x" "$y" mousedown 1 mousemove "$x" $((y - 15)) mousemove "$x" $((y - 30)) mouseup 1
