@@ -101,9 +101,10 @@ struct UiHost {
         return descriptor != nullptr;
     }
 
-    LV2UI_Handle instantiate(const char* pluginUri, bool withParent) {
+    // parentWindow 0: the host's window.
+    LV2UI_Handle instantiate(const char* pluginUri, bool withParent, Window parentWindow = 0) {
         LV2UI_Resize resizeFeature{this, &UiHost::resize};
-        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+        const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parentWindow ? parentWindow : parent)};
         const LV2_Feature resizing{LV2_UI__resize, &resizeFeature};
         const LV2_Feature idling{LV2_UI__idleInterface, nullptr};
         const LV2_Feature* withAll[] = {&parentFeature, &resizing, &idling, nullptr};
@@ -318,19 +319,21 @@ TEST_F(Lv2UiWindow, AParentOfA32BitVisualShowsTheSamePanel) {
                       << outputPath("sondrel-lv2-ui-32-bit.png");
 }
 
-TEST_F(Lv2UiWindow, RefusesOtherPluginsAndAHostWithoutAParentWindow) {
+TEST_F(Lv2UiWindow, RefusesOtherPluginsAndHostsWithoutAUsableParentWindow) {
     struct Case {
         const char* what;
         const char* pluginUri;
         bool withParent;
+        Window parentWindow;
     };
     const Case cases[] = {
-        {"another plug-in", "urn:example:other", true},
-        {"no ui:parent", kLv2PluginUri, false},
+        {"another plug-in", "urn:example:other", true, 0},
+        {"no ui:parent", kLv2PluginUri, false, 0},
+        {"a parent that is no window", kLv2PluginUri, true, 0x7ffffff0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(host->instantiate(c.pluginUri, c.withParent), nullptr);
+        EXPECT_EQ(host->instantiate(c.pluginUri, c.withParent, c.parentWindow), nullptr);
         XSync(host->display, False);
         EXPECT_EQ(host->uiWindow(), 0u) << "no window left behind";
     }
