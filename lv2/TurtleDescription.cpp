@@ -105,7 +105,7 @@ void writeUi(std::ostringstream& out) {
         << "    rdfs:label \"Sondrel\" ;\n"
         << "    rdfs:comment \"The plug-in's panel; it reaches the plug-in only through its ports.\" ;\n"
         << "    lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize, ui:noUserResize ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:noUserResize, ui:touch ;\n"
         << "    lv2:extensionData ui:idleInterface ;\n"
         << "    ui:portNotification\n";
     const std::vector<DisplayPort>& display = displayPorts();

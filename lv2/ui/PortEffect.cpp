@@ -4,9 +4,9 @@
 
 #include "platform/TickCount.h"
 
-// One program, as the plug-in has; no host callback: automation notices and
-// edit gestures go nowhere, the host hears of changes through takeChanges.
-PortEffect::PortEffect() : AudioEffectX(nullptr, 1, kParameterCount) {
+// One program, as the plug-in has. Of the editor's host calls only the edit
+// gestures matter; automation notices are the changes setParameter queues.
+PortEffect::PortEffect() : AudioEffectX(&PortEffect::editorHostCall, 1, kParameterCount) {
     // The editor registers itself with this effect, which deletes it.
     editorOfPanel = new EffectEditor(this, engine);
 }
@@ -38,3 +38,17 @@ void PortEffect::pluginHolds(int32_t index, float value, uint32_t now) {
 }
 
 float PortEffect::getParameter(int32_t index) { return engine->readParameter(index); }
+
+intptr_t PortEffect::editorHostCall(AEffect* effect, int32_t opcode, int32_t index, intptr_t, void*, float) {
+    if (!effect || !effect->object) return 0;
+    auto* self = static_cast<PortEffect*>(static_cast<AudioEffect*>(effect->object));
+    if (opcode == audioMasterBeginEdit) self->gesture(index, true);
+    else if (opcode == audioMasterEndEdit) self->gesture(index, false);
+    return 0;
+}
+
+void PortEffect::gesture(int32_t index, bool taken) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kParameterCount)) return;
+    held[index].store(taken, std::memory_order_relaxed);
+    (taken ? takenBits : releasedBits).fetch_or(uint32_t(1) << index, std::memory_order_release);
+}

@@ -5,7 +5,8 @@
 // reports them as automation. Here the plug-in is reachable only through its
 // ports, so this stand-in keeps the parameters as the host last reported the
 // input ports (in its display engine's program, as the VST effect keeps them
-// in its engine) and queues every change the editor makes for the host.
+// in its engine) and queues every change the editor makes for the host, with
+// the edit gestures (a drag's begin and end) that a VST host would hear of.
 //
 // It processes no audio: the engine the editor creates is only the record
 // the panel's controls read; the UI fills its display fields from the
@@ -41,9 +42,20 @@ public:
     void pluginHolds(int32_t index, float value, uint32_t nowMilliseconds);
     static constexpr uint32_t kUserWinsMilliseconds = 500;
 
-    // Calls send(index, value) for each parameter the editor changed since
-    // the last call, the latest value of each, in rising index order.
-    template <class Send> void takeChanges(Send&& send) { toHost.take(send); }
+    // The editor's changes since the last call, for the host: touch(index,
+    // true) for each control the user took hold of, send(index, value) for
+    // each parameter changed (the latest value of each, in rising index
+    // order), then touch(index, false) for each control let go of and not
+    // taken hold of again meanwhile.
+    template <class Touch, class Send> void takeChanges(Touch&& touch, Send&& send) {
+        const uint32_t taken = takenBits.exchange(0, std::memory_order_acquire);
+        const uint32_t released = releasedBits.exchange(0, std::memory_order_acquire);
+        for (int32_t i = 0; i < kParameterCount; ++i)
+            if (taken & (uint32_t(1) << i)) touch(i, true);
+        toHost.take(send);
+        for (int32_t i = 0; i < kParameterCount; ++i)
+            if ((released & (uint32_t(1) << i)) && !held[i].load(std::memory_order_relaxed)) touch(i, false);
+    }
 
     // The editor's changes; the host hears of them at the next takeChanges.
     void setParameter(int32_t index, float value) override;
@@ -53,7 +65,14 @@ public:
 private:
     AudioEngine* engine = nullptr; // owned by the editor
     EffectEditor* editorOfPanel = nullptr; // owned by the effect (AudioEffect deletes it)
+    // The editor's edit gestures arrive as its host calls (begin and end edit).
+    static intptr_t editorHostCall(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                   float opt);
+    void gesture(int32_t index, bool taken);
+
     ParameterMailbox toHost;
+    std::atomic<uint32_t> takenBits{0}, releasedBits{0}; // gestures since the last takeChanges
+    std::atomic<bool> held[kParameterCount] = {};
     std::atomic<uint32_t> lastUserChange[kParameterCount] = {}; // tick of the editor's last change
     uint32_t lastReportBits[kParameterCount] = {};              // the plug-in's last report, as bits
     bool reported[kParameterCount] = {};

@@ -7,7 +7,8 @@
 // Threads: the host calls everything here on its UI thread. The panel's
 // window has an event thread of its own (input, redraws, the timer's idle
 // work) that takes turns with these calls under the editor's UI lock; the
-// host's write function is only ever called from idle, on the host's thread.
+// host's write and touch functions are only ever called from idle, on the
+// host's thread.
 
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,7 @@ struct SondrelUi {
     PanelDisplay display{effect.displayEngine()};
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
+    const LV2UI_Touch* touch = nullptr; // optional: the host hears of drags' begin and end
 };
 
 const void* featureData(const LV2_Feature* const* features, const char* uri) {
@@ -52,6 +54,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     }
     ui->write = write;
     ui->controller = controller;
+    ui->touch = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
     EffectEditor& panel = ui->effect.panel();
     void* window = nullptr;
     {
@@ -95,9 +98,13 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle) {
     auto* ui = static_cast<SondrelUi*>(handle);
-    ui->effect.takeChanges([ui](int32_t index, float value) {
-        ui->write(ui->controller, static_cast<uint32_t>(index), sizeof value, 0, &value);
-    });
+    ui->effect.takeChanges(
+        [ui](int32_t index, bool grabbed) {
+            if (ui->touch) ui->touch->touch(ui->touch->handle, static_cast<uint32_t>(index), grabbed);
+        },
+        [ui](int32_t index, float value) {
+            ui->write(ui->controller, static_cast<uint32_t>(index), sizeof value, 0, &value);
+        });
     EffectEditor& panel = ui->effect.panel();
     {
         EditorHostCall call(&panel, false); // the window's own thread is doing the same work

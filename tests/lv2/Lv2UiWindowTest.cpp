@@ -63,7 +63,11 @@ struct UiHost {
 
     std::vector<std::vector<uint8_t>> midi;          // for the next run
     std::vector<std::pair<uint32_t, float>> writes; // what the UI wrote, in order
+    std::vector<std::string> calls;                 // writes and touches, in order
     std::pair<int, int> resized{0, 0};
+    // Feature data lives as long as the UI, as in a host.
+    LV2UI_Resize resizeFeature{this, &UiHost::resize};
+    LV2UI_Touch touchFeature{this, &UiHost::touch};
 
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
         auto* host = static_cast<UiHost*>(controller);
@@ -71,7 +75,11 @@ struct UiHost {
         ASSERT_EQ(size, sizeof(float));
         const float value = *static_cast<const float*>(buffer);
         host->writes.emplace_back(port, value);
+        host->calls.push_back("write " + std::to_string(port));
         if (port < uint32_t(kParameterCount)) host->plugin.control(int(port)) = value;
+    }
+    static void touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+        static_cast<UiHost*>(handle)->calls.push_back("touch " + std::to_string(port) + (grabbed ? " on" : " off"));
     }
     static int resize(LV2UI_Feature_Handle handle, int width, int height) {
         static_cast<UiHost*>(handle)->resized = {width, height};
@@ -103,11 +111,11 @@ struct UiHost {
 
     // parentWindow 0: the host's window.
     LV2UI_Handle instantiate(const char* pluginUri, bool withParent, Window parentWindow = 0) {
-        LV2UI_Resize resizeFeature{this, &UiHost::resize};
+        const LV2_Feature touching{LV2_UI__touch, &touchFeature};
         const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parentWindow ? parentWindow : parent)};
         const LV2_Feature resizing{LV2_UI__resize, &resizeFeature};
         const LV2_Feature idling{LV2_UI__idleInterface, nullptr};
-        const LV2_Feature* withAll[] = {&parentFeature, &resizing, &idling, nullptr};
+        const LV2_Feature* withAll[] = {&parentFeature, &resizing, &idling, &touching, nullptr};
         const LV2_Feature* noParent[] = {&resizing, &idling, nullptr};
         return descriptor->instantiate(descriptor, pluginUri, bundle.c_str(), &UiHost::write, this, &widget,
                                        withParent ? withAll : noParent);
@@ -240,8 +248,14 @@ TEST_F(Lv2UiWindow, ShowsTheVstPanelAndADragOnThePitchWheelMovesThePitchPort) {
 
     const PixelImage beforeDrag = host->screenshot();
     host->dragUp(kPitchWheelX, kPitchWheelY, 30);
-    ASSERT_TRUE(waitFor([&] { return !host->writes.empty(); }, 5, step)) << "the drag reaches the host";
+    ASSERT_TRUE(waitFor([&] { return !host->calls.empty() && host->calls.back() == "touch 0 off"; }, 5, step))
+        << "the drag reaches the host";
     for (const auto& [port, value] : host->writes) EXPECT_EQ(port, uint32_t(pi::pitchWheel)) << "only the pitch port";
+    // As a VST host hears of it: taken hold of, moved, let go.
+    ASSERT_GE(host->calls.size(), 3u);
+    EXPECT_EQ(host->calls.front(), "touch 0 on");
+    for (size_t i = 1; i + 1 < host->calls.size(); ++i) EXPECT_EQ(host->calls[i], "write 0") << i;
+    ASSERT_FALSE(host->writes.empty());
     const float dragged = host->writes.back().second;
     EXPECT_GT(dragged, 0.5f) << "dragged up";
     EXPECT_EQ(host->plugin.control(pi::pitchWheel), dragged);
