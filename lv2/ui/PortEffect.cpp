@@ -27,12 +27,14 @@ void PortEffect::setParameter(int32_t index, float value) {
 
 void PortEffect::pluginHolds(int32_t index, float value, uint32_t now) {
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kParameterCount)) return;
+    // Reports during the user's change are left unseen: the first one after
+    // it shows what the plug-in holds then, a MIDI change made meanwhile too.
+    if (now - lastUserChange[index].load(std::memory_order_relaxed) < kUserWinsMilliseconds) return;
     // Only a change of the report says the plug-in changed it.
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     if (reported[index] && bits == lastReportBits[index]) return;
     reported[index] = true;
     lastReportBits[index] = bits;
-    if (now - lastUserChange[index].load(std::memory_order_relaxed) < kUserWinsMilliseconds) return;
     if (bits == std::bit_cast<uint32_t>(engine->readParameter(index))) return;
     hostChanged(index, value);
 }
