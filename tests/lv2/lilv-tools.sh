@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Debian's lilv tools on the installed bundle: lv2info finds and describes it,
-# lv2apply renders a tone through it, and that render equals, bit for bit,
-# sondrel-render's render of the same tone and settings through the VST build.
+# Debian's lilv tools on the installed bundle: sordi parses each Turtle file,
+# lv2info finds and describes the plug-in, lv2apply renders a tone through it,
+# and that render equals, bit for bit, sondrel-render's render of the same
+# tone and settings through the VST build.
 # Usage: lilv-tools.sh <installed lv2 folder> <sondrel-render> <VST Sondrel.so>
 set -u
 lv2dir=$1
@@ -23,6 +24,18 @@ expect() {
     fail=1
   fi
 }
+
+# Every Turtle file parses on its own, strictly (sordi, from the package of that name).
+if command -v sordi >/dev/null; then
+  for ttl in "$lv2dir"/Sondrel.lv2/*.ttl; do
+    if ! sordi "$ttl" "file://$lv2dir/Sondrel.lv2/" >/dev/null 2>"$work/sordi.txt"; then
+      echo "sordi cannot read $(basename "$ttl"):"; cat "$work/sordi.txt"; fail=1
+    fi
+  done
+else
+  echo "sordi is not installed (package sordi): the Turtle files were not parsed on their own"
+  fail=1
+fi
 
 if ! lv2info urn:tessaly:sondrel >"$work/info.txt" 2>&1; then
   echo "lv2info failed:"; cat "$work/info.txt"; exit 1
