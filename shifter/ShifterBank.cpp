@@ -4,6 +4,7 @@
 
 #include "shifter/ShifterBank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <new>
@@ -22,6 +23,57 @@ const long double kLog2Semitone = std::log2(static_cast<long double>(kSemitoneRa
 long double semitonePower(float semitones)
 {
     return std::exp2(static_cast<long double>(semitones) * kLog2Semitone);
+}
+
+// The ratios are long double values stored as floats, recomputed in every
+// frame while a wheel glides (eight voices, two or three powers each). The
+// same floats come from double arithmetic, whose error (a few units of
+// 1e-16) cannot move the rounding to float unless the double result lies
+// within that distance of a midpoint between two floats; only then, about
+// once in a million, is the long double value taken.
+const double kLog2SemitoneDouble = static_cast<double>(kLog2Semitone);
+
+// `value` rounded to float, or false when it lies too near a rounding
+// midpoint (or is not a normal float) to be sure of the rounding.
+bool roundsSafely(double value, float& rounded)
+{
+    const float f = static_cast<float>(value);
+    if (!std::isnormal(f) || !std::isnormal(value)) return false;
+    const double below = static_cast<double>(std::nextafter(f, 0.0f));
+    const double above = static_cast<double>(std::nextafter(f, HUGE_VALF));
+    const double gap = std::min(static_cast<double>(f) - below, above - static_cast<double>(f));
+    const double distance = std::fabs(value - static_cast<double>(f));
+    if (!(distance < 0.5 * gap - 1e-13 * std::fabs(value))) return false;
+    rounded = f;
+    return true;
+}
+
+// float(c^p) and float(c^p / c^f), as from the long double powers.
+float pitchPower(float p, double& power)
+{
+    power = std::exp2(static_cast<double>(p) * kLog2SemitoneDouble);
+    float rounded;
+    if (std::fabs(p) < 1000.0f && roundsSafely(power, rounded)) return rounded;
+    power = std::nan("");
+    return static_cast<float>(semitonePower(p));
+}
+
+float formantQuotient(float p, double pitch, float f)
+{
+    float rounded;
+    if (std::fabs(f) < 1000.0f && std::isfinite(pitch) &&
+        roundsSafely(pitch / std::exp2(static_cast<double>(f) * kLog2SemitoneDouble), rounded))
+        return rounded;
+    return static_cast<float>(semitonePower(p) / semitonePower(f));
+}
+
+float ratioOverPower(float ratio, float f)
+{
+    float rounded;
+    if (std::fabs(f) < 1000.0f &&
+        roundsSafely(static_cast<double>(ratio) / std::exp2(static_cast<double>(f) * kLog2SemitoneDouble), rounded))
+        return rounded;
+    return static_cast<float>(ratio / semitonePower(f));
 }
 
 constexpr float kLowestRatio = 1e-10f; // far below any audible shift: the voice goes silent
@@ -100,11 +152,13 @@ void ShifterBank::setSampleRate(float sr)
         voiceSlots[v] = voice;
     }
     setupRate = sr;
+    frameClock = 0;
     ready = true;
 }
 
 void ShifterBank::resetVoices()
 {
+    frameClock = 0;
     for (ShifterVoice* voice : voiceSlots)
         if (voice) voice->reset();
 }
@@ -123,13 +177,13 @@ void ShifterBank::updateRatios(int v, const BankControl& control, float offset)
     const float f = control.formantSemitones + offset;
     if (p != lastPitchSemitones[v]) {
         lastPitchSemitones[v] = p;
-        const long double power = semitonePower(p);
-        pitchRatio[v] = static_cast<float>(power);
-        formantCorrection[v] = static_cast<float>(power / semitonePower(f));
+        double power;
+        pitchRatio[v] = pitchPower(p, power);
+        formantCorrection[v] = formantQuotient(p, power, f);
     }
     if (f != lastFormantSemitones[v]) {
         lastFormantSemitones[v] = f;
-        formantCorrection[v] = static_cast<float>(pitchRatio[v] / semitonePower(f));
+        formantCorrection[v] = ratioOverPower(pitchRatio[v], f);
     }
 }
 
@@ -138,11 +192,15 @@ void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
     ShifterVoice* voice = voiceSlots[v];
     voice->formantRatio = preserveFormants ? formantCorrection[v] : 1.0f;
     voice->targetRatio = limitRatio(pitchRatio[v]);
+    // Voice v's steps belong v eighths of a hop after those of voice 0, as
+    // staggerSteps placed them (ShifterVoice::gridClock).
+    voice->gridClock = frameClock - static_cast<uint32_t>(v) * static_cast<uint32_t>(fftSize / 64);
 }
 
 void ShifterBank::processFrame(const BankControl& control, const float* in, float* out, int channels)
 {
     if (!ready) return;
+    frameClock += 1;
     out[0] = out[1] = 0.0f;
     const int32_t used = channels < 2 ? 1 : 2;
     const bool preserve = control.preserveFormants;

@@ -53,6 +53,7 @@ struct ShifterBank {
     bool ready = false;
     bool voiceZeroRan = false;                    // voice 0 was processed in the previous frame
     float setupRate = 0.0f;                       // the rate the voices were built for; 0 while not ready
+    uint32_t frameClock = 0;                      // frames since the voices were built or reset (their step grid)
 
     ShifterBank();
     ~ShifterBank();

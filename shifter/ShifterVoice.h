@@ -49,6 +49,15 @@ struct ShifterVoice {
     int32_t analysisCount = 0;
     int32_t synthesisCount = 0;
     int32_t stepStagger = 0;         // where reset() starts both counters (staggerSteps)
+    // From N = kGridFrom up the bank keeps its voices' steps apart. Every
+    // frame it sets gridClock, which is a multiple of N/8 on the frames
+    // where this voice's steps of the N/8 clock belong: the analyses pitching
+    // up, the syntheses pitching down, both at ratio 1. Ratio changes move
+    // that clock off its place; it returns by at most N/4096 samples a hop
+    // (1/512 of the hop: a timing change far below what the phase step
+    // makes audible).
+    static constexpr int32_t kGridFrom = 4096;
+    uint32_t gridClock = 0;
     float currentRatio = 1.0f;       // ratio the frame geometry is set for
     float targetRatio = 1.0f;        // ratio requested for the current sample
     int32_t synthesisLength = 0;     // L
@@ -97,6 +106,16 @@ struct ShifterVoice {
     float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin
     float peakSplitBin = 0.0f;       // B of the onset spreading (integral value)
     Fht* fht = nullptr;              // transform of size N (owned unless sharedTables)
+    // Pitching down by r, an analysis frame holds N*r input samples stretched
+    // to N, and only its lowest H*r bins are used. From N = 4096 up (the high
+    // rates) the analysis then takes every (N/M)-th sample of that frame and a
+    // transform of M points, the smallest power of two not below N*r: the
+    // same bins at a fraction of the cost. shortFht[b] has 2^b points
+    // (b = 4 .. log2(N) - 1; owned unless sharedTables; null below N = 4096).
+    static constexpr int32_t kShortAnalysisFrom = 4096;
+    static constexpr int kShortSizes = 16;
+    Fht* shortFht[kShortSizes] = {};
+    int32_t analysisSize = 0;        // M: points of the analysis transform for the current ratio (N at r >= 1)
     int32_t channels = 2;            // channels processed by the last call
     float rateScale = 1.0f;          // sample rate / reference rate of its range
     float tableRate = 0.0f;          // the sample rate (Hz) the per-bin tables are built for
@@ -138,9 +157,13 @@ struct ShifterVoice {
     void startSynthesisInterval(); // the lag of the step that runs now, its overlap, and the next synthesisHop
     void planSynthesisHop();
     void planAnalysisHop();
+    // Samples to add to a hop of the N/8 clock that starts from the step
+    // `since` frames ago, to bring the next step towards its grid place.
+    int32_t gridCorrection(int32_t since) const;
 
     // Frame work (ShifterVoiceFrame.cpp).
     void analyseFrames();      // forward transforms, then measureBins
+    void analyseShortFrames(int32_t m); // the same from M-point frames in highFrame (ShifterVoiceStream.cpp)
     void measureBins();        // magnitudes, growth ratios, onsets, onset spreading
     void spreadOnsets();
     void findPartials();       // partialPeak, partialEnd from the magnitude sum
@@ -166,5 +189,6 @@ private:
     bool allocateArrays();
     void releaseArrays();
     bool allocateTables();
+    bool buildShortTransforms();
     void releaseTables();
 };

@@ -53,6 +53,7 @@ ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate, const Shift
                    tablesFrom->tableRate == sampleRate;
     if (sharedTables) {
         fht = tablesFrom->fht;
+        for (int b = 0; b < kShortSizes; ++b) shortFht[b] = tablesFrom->shortFht[b];
         analysisWindow = tablesFrom->analysisWindow;
         synthesisWindow = tablesFrom->synthesisWindow;
         onsetThreshold = tablesFrom->onsetThreshold;
@@ -64,7 +65,7 @@ ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate, const Shift
         peakSplitBin = tablesFrom->peakSplitBin;
     } else {
         fht = new (std::nothrow) Fht;
-        if (!fht || !fht->init(n) || !allocateTables()) return; // stays not ready; the bank drops it
+        if (!fht || !fht->init(n) || !allocateTables() || !buildShortTransforms()) return; // stays not ready; the bank drops it
     }
     if (!allocateArrays()) return;
 
@@ -75,6 +76,7 @@ ShifterVoice::ShifterVoice(int32_t n, float scale, float sampleRate, const Shift
     overlapFactor = 8.0f;
     analysisHop = static_cast<int32_t>(static_cast<float>(n) * 0.125f);
     synthesisLength = n;
+    analysisSize = n;
     synthesisHop = analysisHop;
     overlapLength = n - synthesisHop;
     analysisStride = synthesisStride = analysisHop;
@@ -100,6 +102,7 @@ ShifterVoice::~ShifterVoice()
     if (!sharedTables) {
         releaseTables();
         delete fht;
+        for (Fht* t : shortFht) delete t;
     }
 }
 
@@ -136,6 +139,18 @@ bool ShifterVoice::allocateArrays()
         take(synthPhasor[ch], n);
     }
     return ok;
+}
+
+// The transforms of the shortened pitch-down analysis, 16 .. N/2 points,
+// from N = kShortAnalysisFrom up.
+bool ShifterVoice::buildShortTransforms()
+{
+    if (fftSize < kShortAnalysisFrom) return true;
+    for (int b = 4; b < kShortSizes && (1 << b) < fftSize; ++b) {
+        shortFht[b] = new (std::nothrow) Fht;
+        if (!shortFht[b] || !shortFht[b]->init(1 << b)) return false;
+    }
+    return true;
 }
 
 // The read-only tables (windows, per-bin tables), zeroed like the rest.

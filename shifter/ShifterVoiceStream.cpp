@@ -4,6 +4,7 @@
 // Audio thread only; nothing here allocates.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/Fht.h"
 #include "shifter/SimdFloat4.h"
 
 #include <algorithm>
@@ -13,10 +14,38 @@ namespace {
 
 constexpr float kHopFraction = 0.125f; // 1 / overlapFactor
 
-// The shortest synthesis frame (and analysis span): 250 samples at N = 2048
-// (5.7 ms at 44.1 kHz), the same duration at every frame size, so that the
-// steps of an extreme ratio are no more frequent in time at high rates.
-int32_t shortestFrame(int32_t n) { return std::max<int32_t>(8, static_cast<int32_t>((250LL * n) / 2048)); }
+// The shortest synthesis frame (and analysis span), and with it the shortest
+// hop between steps (an eighth of it): 250 and 31 samples at N = 2048 (5.7
+// and 0.7 ms at 44.1 kHz). A step of the larger frames of the high rates
+// (N = 4096 and 8192) costs two to four times as much, so there both are
+// twice as long in time: hops of 125 and 250 samples (1.3 ms at 96 and
+// 192 kHz), which bounds the steps of one voice to about 770 a second. The
+// hops reach that floor only beyond +-24.4 semitones (+-36.5 at N = 2048), so
+// every shift within two octaves keeps its geometry.
+int32_t shortestFrame(int32_t n)
+{
+    const int64_t sameDuration = (250LL * n) / 2048;
+    return std::max<int32_t>(8, static_cast<int32_t>(n >= 4096 ? 2 * sameDuration : sameDuration));
+}
+
+// Points of the pitch-down analysis transform for ratio r: the smallest power
+// of two M (16 at least) with M >= N*r, from N = kShortAnalysisFrom up; N
+// otherwise and for r >= 1 (or NaN).
+int32_t shortAnalysisSize(int32_t n, float r)
+{
+    int32_t m = n;
+    if (n < ShifterVoice::kShortAnalysisFrom || !(r < 1.0f)) return m;
+    const double span = static_cast<double>(n) * static_cast<double>(r);
+    while (m > 16 && static_cast<double>(m / 2) >= span) m /= 2;
+    return m;
+}
+
+int32_t log2Of(int32_t powerOfTwo)
+{
+    int32_t b = 0;
+    while ((1 << b) < powerOfTwo) ++b;
+    return b;
+}
 
 // x limited to 0 .. 1 (a step that ran late counts as on time).
 float unitOffset(double x)
@@ -54,6 +83,7 @@ struct RingFrames {
     const float* window;
     const float* ratios;
     float lead;
+    int32_t stride; // frame position q reads position q * stride of the span
     const float* rings[2];
     float* frames[2];
 };
@@ -77,16 +107,18 @@ void windowRing(const RingFrames& f, int ch)
     for (; i < f.n; ++i) frame[i] = ring[(f.oldest + i) & f.mask] * f.window[i];
 }
 
-// Pitching down, position i of C channels: x = i * ratio + lead, the ring
+// Pitching down, frame position q (span position i = q * stride) of C
+// channels: x = i * ratio + lead, the ring
 // read there by linear interpolation (the newest sample held), 0 from x = N.
 template <int C>
 void stretchRingOneByOne(const RingFrames& f, int32_t from, int32_t to)
 {
     const float frameEnd = static_cast<float>(f.n);
-    for (int32_t i = from; i < to; ++i) {
+    for (int32_t q = from; q < to; ++q) {
+        const int32_t i = q * f.stride;
         const float x = static_cast<float>(i) * f.ratios[(f.oldest + i) & f.mask] + f.lead;
         if (!(x < frameEnd)) {
-            for (int ch = 0; ch < C; ++ch) f.frames[ch][i] = 0.0f;
+            for (int ch = 0; ch < C; ++ch) f.frames[ch][q] = 0.0f;
             continue;
         }
         const int32_t k = static_cast<int32_t>(x);
@@ -96,7 +128,7 @@ void stretchRingOneByOne(const RingFrames& f, int32_t from, int32_t to)
         const int32_t next = k + 1 < f.n ? (at + 1) & f.mask : at;
         for (int ch = 0; ch < C; ++ch) {
             const float a = f.rings[ch][at], b = f.rings[ch][next];
-            f.frames[ch][i] = (a + (b - a) * fraction) * f.window[i];
+            f.frames[ch][q] = (a + (b - a) * fraction) * f.window[i];
         }
     }
 }
@@ -398,6 +430,20 @@ void ShifterVoice::planAnalysisHop()
 {
     const double next = std::floor(static_cast<double>(analysisLead) + analysisStride);
     analysisHop = next >= 1.0 ? static_cast<int32_t>(std::min(next, 1073741824.0)) : 1;
+    if (currentRatio >= 1.0f && analysisStride == static_cast<double>(fftSize / 8))
+        analysisHop += gridCorrection(analysisCount);
+}
+
+int32_t ShifterVoice::gridCorrection(int32_t since) const
+{
+    if (fftSize < kGridFrom) return 0;
+    const int32_t hop = fftSize / 8; // a power of two, so the clock may wrap
+    const int32_t offset = static_cast<int32_t>((gridClock - static_cast<uint32_t>(since)) % static_cast<uint32_t>(hop));
+    const int32_t most = fftSize / 4096;
+    // The step ran `offset` frames after a grid place: the next one comes
+    // early to meet the following place, or late to meet the one after.
+    if (offset == 0) return 0;
+    return offset < hop / 2 ? -std::min(offset, most) : std::min(hop - offset, most);
 }
 
 // A synthesis step runs at the whole sample at or after its exact place; the
@@ -414,6 +460,8 @@ void ShifterVoice::planSynthesisHop()
 {
     const double next = std::ceil(synthesisStride - static_cast<double>(synthesisLag));
     synthesisHop = next >= 1.0 ? static_cast<int32_t>(std::min(next, 1073741824.0)) : 1;
+    if (currentRatio <= 1.0f && synthesisStride == static_cast<double>(fftSize / 8))
+        synthesisHop += gridCorrection(synthesisCount);
     overlapLength = std::max<int32_t>(0, synthesisLength - synthesisHop);
 }
 
@@ -424,6 +472,10 @@ void ShifterVoice::planSynthesisHop()
 void ShifterVoice::analysisStep()
 {
     const int32_t count = channels < 2 ? 1 : 2;
+    // A shortened analysis (M < N points, pitching down) fills highFrame,
+    // which only the synthesis steps use otherwise, with every (N/M)-th
+    // sample of the frame.
+    const int32_t m = currentRatio >= 1.0f ? fftSize : std::min(analysisSize, fftSize);
     RingFrames frames{};
     frames.n = fftSize;
     frames.mask = inputMask;
@@ -431,21 +483,47 @@ void ShifterVoice::analysisStep()
     frames.window = analysisWindow;
     frames.ratios = ratioHistory;
     frames.lead = analysisLead;
+    frames.stride = fftSize / m;
     for (int32_t ch = 0; ch < count; ++ch) {
         frames.rings[ch] = inputRing[ch];
-        frames.frames[ch] = lowFrame[ch];
+        frames.frames[ch] = m < fftSize ? highFrame[ch] : lowFrame[ch];
     }
     if (currentRatio >= 1.0f) {
         for (int32_t ch = 0; ch < channels; ++ch) windowRing(frames, ch);
+    } else if (m < fftSize) {
+        if (count == 2) stretchRingOneByOne<2>(frames, 0, m);
+        else stretchRingOneByOne<1>(frames, 0, m);
     } else if (count == 2) {
         stretchRing<2>(frames);
     } else {
         stretchRing<1>(frames);
     }
-    analyseFrames();
+    if (m < n) analyseShortFrames(m);
+    else analyseFrames();
     for (int32_t ch = 0; ch < channels; ++ch) computePhaseSteps(ch);
     if (formantRatio != 1.0f) correctFormants();
     appliedFormantRatio = formantRatio;
+}
+
+// The M-point spectra of the sampled frames in highFrame, scaled by N/M
+// (the sum over every (N/M)-th sample of a frame) and put into lowFrame in
+// the bin layout of N points: bins 0 .. M/2 - 1, which hold every active bin.
+// Then the magnitudes and onsets as after a full analysis.
+void ShifterVoice::analyseShortFrames(int32_t m)
+{
+    const Fht* transform = shortFht[log2Of(m)];
+    const int32_t half = m / 2, h = halfSize;
+    const float scale = static_cast<float>(fftSize / m);
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        float* spectrum = highFrame[ch];
+        float* frame = lowFrame[ch];
+        transform->forward(spectrum);
+        for (int32_t k = 0; k < half; ++k) {
+            frame[k] = spectrum[k] * scale;
+            frame[h + k] = spectrum[half + k] * scale;
+        }
+    }
+    measureBins();
 }
 
 // Resynthesises the frames and overlap-adds them at output-ring position
@@ -540,6 +618,7 @@ void ShifterVoice::reconfigure()
     const double shortestHop = static_cast<double>(frameCount(static_cast<float>(shortest) * kHopFraction));
     const double baseHop = static_cast<double>(n) * kHopFraction;
     int32_t length;
+    analysisSize = n;
     if (r >= 1.0f) {
         length = std::max(shortest, frameCount((1.0f / r) * static_cast<float>(n)));
         activeBins = frameCount(static_cast<float>(baseBins) * (1.0f / r));
@@ -557,6 +636,7 @@ void ShifterVoice::reconfigure()
     } else {
         length = n;
         activeBins = frameCount(static_cast<float>(baseBins) * r);
+        analysisSize = shortAnalysisSize(n, r);
         // Synthesis every N/8 samples, analysis frames N*r/8 apart, but not
         // closer than the shortest hop (the pitch then no longer follows r).
         synthesisStride = baseHop;
