@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -346,3 +347,27 @@ TEST(BankMemory, VoicesWithoutMemoryLeaveSilentSlots)
 }
 
 } // namespace
+
+// The ratios are computed in double where that gives the very floats the
+// long double powers give; a dense sweep of settings meets every kind of
+// rounding, including values near a midpoint between two floats.
+TEST(BankRatios, RatiosAreTheFloatsOfTheLongDoublePowers)
+{
+    fixture::Bank b;
+    BankControl control;
+    std::mt19937 random(17); // seed 17
+    std::uniform_real_distribution<float> semitones(-100.0f, 100.0f);
+    for (int i = 0; i < 200000; ++i) {
+        // Alternately a new pitch (both ratios from the powers) and a new
+        // formant alone (the correction from the cached pitch ratio).
+        if (i % 2 == 0) control.pitchSemitones = i % 4 == 0 ? semitones(random) : static_cast<float>(i - 100000) / 1024.0f;
+        else control.formantSemitones = semitones(random);
+        b.bank.updateRatios(0, control, 0.0f);
+        const long double p = fixture::semitones(control.pitchSemitones);
+        const long double f = fixture::semitones(control.formantSemitones);
+        ASSERT_EQ(b.bank.pitchRatio[0], static_cast<float>(p)) << "P " << control.pitchSemitones;
+        const float expected = i % 2 == 0 ? static_cast<float>(p / f) : static_cast<float>(b.bank.pitchRatio[0] / f);
+        ASSERT_EQ(b.bank.formantCorrection[0], expected)
+            << "P " << control.pitchSemitones << " F " << control.formantSemitones;
+    }
+}

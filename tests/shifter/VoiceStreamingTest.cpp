@@ -280,3 +280,44 @@ TEST(VoiceStreaming, StereoChannelsAreShiftedIndependently)
 }
 
 } // namespace
+
+// Pitching down from 96 kHz up, an analysis transforms every (N/M)-th sample
+// of its stretched frame with M points, the smallest power of two not below
+// N*r: its active bins are those of the full-size analysis, scaled back to
+// it, within what the sampled stretch folds in (far below the partials). Up
+// to 48 kHz every analysis keeps N points.
+TEST(VoiceStreaming, PitchDownAnalysesUseTransformsOfTheFramesOwnSize)
+{
+    struct Case {
+        float rate, ratio;
+        int points;
+    };
+    const Case cases[] = {{44100.0f, 0.25f, 2048}, {96000.0f, 0.6f, 4096}, {96000.0f, 0.3f, 2048},
+                          {192000.0f, 0.3f, 4096},  {192000.0f, 0.1f, 1024}, {192000.0f, 1e-10f, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, ratio " << c.ratio);
+        auto shortened = fixture::makeVoice(c.rate);
+        auto full = fixture::makeVoice(c.rate);
+        const int n = shortened->fftSize;
+        // Two partials well inside the active bins, over a little noise (seed 8).
+        const auto noise = testsignal::whiteNoise(static_cast<std::size_t>(3 * n), 8, 0.01f);
+        const auto low = testsignal::sine(noise.size(), 0.004, 0.5), high = testsignal::sine(noise.size(), 0.013, 0.3);
+        float out[1];
+        for (std::size_t t = 0; t < noise.size(); ++t) {
+            const float in = noise[t] + low[t] + high[t];
+            for (ShifterVoice* voice : {shortened.get(), full.get()}) {
+                voice->targetRatio = c.ratio;
+                voice->processFrame(&in, out, 1);
+            }
+            full->analysisSize = n; // the same steps with the full-size transform
+        }
+        EXPECT_EQ(shortened->analysisSize, c.points);
+        float peak = 0.0f, worst = 0.0f;
+        for (int k = 0; k < full->activeBins; ++k) {
+            peak = std::max(peak, full->magnitude[0][k]);
+            worst = std::max(worst, std::fabs(shortened->magnitude[0][k] - full->magnitude[0][k]));
+        }
+        if (c.points == n) EXPECT_EQ(worst, 0.0f);
+        else if (full->activeBins > 0) EXPECT_LT(worst, 1e-3f * peak); // -60 dB
+    }
+}
