@@ -317,7 +317,10 @@ TEST(VoiceStreaming, PitchDownAnalysesUseTransformsOfTheFramesOwnSize)
             peak = std::max(peak, full->magnitude[0][k]);
             worst = std::max(worst, std::fabs(shortened->magnitude[0][k] - full->magnitude[0][k]));
         }
-        if (c.points == n) EXPECT_EQ(worst, 0.0f);
-        else if (full->activeBins > 0) EXPECT_LT(worst, 1e-3f * peak); // -60 dB
+        if (c.points == n) {
+            EXPECT_EQ(worst, 0.0f);
+        } else if (full->activeBins > 0) {
+            EXPECT_LT(worst, 1e-3f * peak); // -60 dB
+        }
     }
 }
