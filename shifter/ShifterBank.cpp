@@ -5,7 +5,9 @@
 #include "shifter/ShifterBank.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -38,9 +40,17 @@ const double kLog2SemitoneDouble = static_cast<double>(kLog2Semitone);
 bool roundsSafely(double value, float& rounded)
 {
     const float f = static_cast<float>(value);
-    if (!std::isnormal(f) || !std::isnormal(value)) return false;
-    const double below = static_cast<double>(std::nextafter(f, 0.0f));
-    const double above = static_cast<double>(std::nextafter(f, HUGE_VALF));
+    // Positive normal floats only (every ratio is positive); their
+    // neighbours are the next bit patterns.
+    if (!(f >= FLT_MIN && f < FLT_MAX)) return false;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const uint32_t belowBits = bits - 1, aboveBits = bits + 1;
+    float belowFloat, aboveFloat;
+    std::memcpy(&belowFloat, &belowBits, sizeof belowFloat);
+    std::memcpy(&aboveFloat, &aboveBits, sizeof aboveFloat);
+    const double below = static_cast<double>(belowFloat);
+    const double above = static_cast<double>(aboveFloat);
     const double gap = std::min(static_cast<double>(f) - below, above - static_cast<double>(f));
     const double distance = std::fabs(value - static_cast<double>(f));
     if (!(distance < 0.5 * gap - 1e-13 * std::fabs(value))) return false;

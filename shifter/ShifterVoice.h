@@ -171,6 +171,11 @@ struct ShifterVoice {
     void advancePhasors(int32_t ch);   // synthPhasor of every active bin, one synthesis step on
     void lockPhasesToPeaks(int32_t ch); // each partial's bins take their phases from its peak
     void synthesizeFrames(int32_t ch); // leaves time frames in lowFrame[ch] and highFrame[ch]
+    // Pitching up far enough that a compressed frame ends before the high
+    // band's window begins, the high band adds nothing; its inverse
+    // transform is then left out (set by synthesisStep).
+    bool highBandHeard = true;
+    bool highBandReachesOutput() const;
 
     // Formant correction (ShifterVoiceFormant.cpp): rebuilds formantMagnitude
     // from magnitude with the envelope read at formantRatio times the bin.

@@ -316,5 +316,5 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
     }
     // The low band holds a few dozen bins: its inverse skips the first passes.
     fht->inverseLowBins(lowFrame[ch], lowBandBins(bandTaper, activeBins));
-    fht->inverse(highFrame[ch]);
+    if (highBandHeard) fht->inverse(highFrame[ch]); // else the overlap-add reads it only where its window is 0
 }

@@ -537,6 +537,7 @@ void ShifterVoice::synthesisStep()
     const int32_t length = synthesisLength;
     const int32_t overlap = overlapLength;
     const int32_t base = outputPos - n;
+    highBandHeard = highBandReachesOutput();
     for (int32_t ch = 0; ch < channels; ++ch) synthesizeFrames(ch);
 
     // One pass over the frame positions serves both channels and both bands:
@@ -602,6 +603,23 @@ void ShifterVoice::synthesisStep()
 
     if (targetRatio != currentRatio) reconfigure();
     else planSynthesisHop();
+}
+
+// Pitching up, frame position j is read at x_j = (j + lag) * ratio_j and
+// windowed at about (j + lag) * N / L; the high band's window is 0 below
+// 3N/8, that is for j + lag below 3L/8. When every position from there on
+// lies beyond the frame (x >= N) at the lowest ratio the frame reads, the
+// high band adds nothing. The margins cover the single-precision positions.
+bool ShifterVoice::highBandReachesOutput() const
+{
+    if (!(currentRatio >= 1.0f)) return true;
+    const int32_t length = synthesisLength;
+    const double firstWindowed = 0.375 * static_cast<double>(length) - 8.0; // in units of j + lag
+    const double frameEnd = 1.001 * static_cast<double>(fftSize);
+    if (!(firstWindowed > 0.0) || firstWindowed * static_cast<double>(currentRatio) < 0.5 * frameEnd) return true;
+    float lowest = currentRatio;
+    for (int32_t j = 0; j < length; ++j) lowest = std::min(lowest, ratioHistory[(inputPos - length + j) & inputMask]);
+    return !(firstWindowed * static_cast<double>(lowest) >= frameEnd);
 }
 
 // Frame geometry for r = targetRatio (single-precision products, truncation

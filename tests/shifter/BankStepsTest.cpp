@@ -71,40 +71,46 @@ void spreadVoices(fixture::Bank& b, float spread)
 
 } // namespace
 
-// From 96 kHz up the steps of the N/8 clock (syntheses pitching down) belong
-// to grid places an eighth of a hop apart, one per voice. Pitching up first
-// leaves each voice's synthesis clock where its ratio put it; pitching down
-// then, every voice moves it back by N/4096 frames a hop until it is on its
-// place, and voices on their places never step in the same frame.
+// From 96 kHz up the steps of the N/8 clock (analyses pitching up,
+// syntheses pitching down) belong to grid places an eighth of a hop apart,
+// one per voice. Pitching one way leaves each voice's other clock where its
+// ratio put it; pitching the other way then, every voice moves that clock
+// back by N/4096 frames a hop until it is on its place, and voices on their
+// places never step in the same frame.
 TEST(BankSteps, HighRateVoicesReturnToTheirGridPlaces)
 {
     for (float rate : {96000.0f, 192000.0f}) {
-        SCOPED_TRACE(testing::Message() << "rate " << rate << ", noise seed 4");
-        fixture::Bank b(rate);
-        spreadVoices(b, 10.0f);
-        const int n = b.bank.fftSize, pace = n / 4096;
-        const auto x = testsignal::whiteNoise(static_cast<std::size_t>(2 * n), 4);
-        for (float sample : x) b.frame(sample, 7.0f);
-        int lastDistance[kBankVoices];
-        for (int& d : lastDistance) d = -1;
-        bool away = false;
-        const long frames = 300L * (n / 8); // enough hops to come back from half a hop
-        for (long t = 0; t < frames; ++t) {
-            b.frame(x[static_cast<std::size_t>(t) % x.size()], -7.0f);
-            int onPlace = 0;
-            for (int v = 0; v < kBankVoices; ++v) {
-                const ShifterVoice& voice = *b.bank.voiceSlots[v];
-                if (voice.synthesisCount != 0 || voice.currentRatio >= 1.0f) continue;
-                const int d = gridDistance(voice);
-                away = away || d > 0;
-                if (lastDistance[v] >= 0) ASSERT_EQ(d, std::max(0, lastDistance[v] - pace)) << "voice " << v;
-                lastDistance[v] = d;
-                onPlace += d == 0;
+        for (float shift : {-7.0f, 7.0f}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", shift " << shift << ", noise seed 4");
+            fixture::Bank b(rate);
+            spreadVoices(b, 10.0f);
+            const int n = b.bank.fftSize, pace = n / 4096;
+            const auto x = testsignal::whiteNoise(static_cast<std::size_t>(2 * n), 4);
+            for (float sample : x) b.frame(sample, -shift);
+            int lastDistance[kBankVoices];
+            for (int& d : lastDistance) d = -1;
+            bool away = false;
+            const long frames = 300L * (n / 8); // enough hops to come back from half a hop
+            for (long t = 0; t < frames; ++t) {
+                b.frame(x[static_cast<std::size_t>(t) % x.size()], shift);
+                int onPlace = 0;
+                for (int v = 0; v < kBankVoices; ++v) {
+                    const ShifterVoice& voice = *b.bank.voiceSlots[v];
+                    const bool up = voice.currentRatio >= 1.0f;
+                    if (up != (shift > 0.0f) || (up ? voice.analysisCount : voice.synthesisCount) != 0) continue;
+                    const int d = gridDistance(voice);
+                    away = away || d > 0;
+                    if (lastDistance[v] >= 0) {
+                        ASSERT_EQ(d, std::max(0, lastDistance[v] - pace)) << "voice " << v;
+                    }
+                    lastDistance[v] = d;
+                    onPlace += d == 0;
+                }
+                ASSERT_LE(onPlace, 1) << "frame " << t;
             }
-            ASSERT_LE(onPlace, 1) << "frame " << t;
+            EXPECT_TRUE(away); // the first stretch did move the clocks
+            for (int d : lastDistance) EXPECT_EQ(d, 0);
         }
-        EXPECT_TRUE(away); // the pitch-up stretch did move the clocks
-        for (int d : lastDistance) EXPECT_EQ(d, 0);
     }
 }
 

@@ -324,3 +324,44 @@ TEST(VoiceStreaming, PitchDownAnalysesUseTransformsOfTheFramesOwnSize)
         }
     }
 }
+
+// Pitching up far enough, a compressed frame ends before the high band's
+// window begins and the high band's inverse transform is left out. Where
+// that happens, the overlap-add's own positions (as it computes them, in
+// single precision) find the window 0 wherever the frame has samples, so
+// the output is the same as with the transform.
+TEST(VoiceStreaming, HighBandIsLeftOutOnlyWhereItAddsNothing)
+{
+    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+        for (float ratio : {4.5f, 8.0f, 10.5f, 11.0f, 12.0f, 16.0f, 40.0f, 96.0f}) {
+            for (float lag : {0.0f, 0.5f, 0.99f}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, ratio " << ratio << ", lag " << lag);
+                auto voice = fixture::makeVoice(rate);
+                const int n = voice->fftSize;
+                voice->targetRatio = ratio;
+                voice->reconfigure();
+                for (int i = 0; i < n; ++i) voice->ratioHistory[i] = ratio;
+                voice->synthesisLag = lag;
+                if (voice->highBandReachesOutput()) continue;
+                const int length = voice->synthesisLength;
+                const float step = static_cast<float>(n) / static_cast<float>(length);
+                float position = lag * step;
+                for (int j = 0; j < length; ++j, position += step) {
+                    const float x = (static_cast<float>(j) + lag) * ratio;
+                    const int m = std::min(static_cast<int>(position), n);
+                    if (x < static_cast<float>(n)) {
+                        ASSERT_EQ(voice->synthesisWindow[m], 0.0f) << "position " << j;
+                    }
+                }
+            }
+        }
+    }
+    // It is left out at the deepest shifts the notes and wheels reach (+48 semitones) from 96 kHz up.
+    for (float rate : {96000.0f, 192000.0f}) {
+        auto voice = fixture::makeVoice(rate);
+        voice->targetRatio = 16.0f;
+        voice->reconfigure();
+        for (int i = 0; i < voice->fftSize; ++i) voice->ratioHistory[i] = 16.0f;
+        EXPECT_FALSE(voice->highBandReachesOutput()) << rate;
+    }
+}
