@@ -144,6 +144,7 @@ SoakFigures SoakStream::run(double rate, double seconds) {
     float* outputs[2] = {outL.data(), outR.data()};
     const auto start = std::chrono::steady_clock::now();
     constexpr size_t kSlowestKept = 8;
+    uint64_t hash = 14695981039346656037ull;
     for (long b = 0; b < blocks; ++b) {
         if (b == baselineBlock)
             figures.memoryAtStart = readProcessMemory();
@@ -179,6 +180,9 @@ SoakFigures SoakStream::run(double rate, double seconds) {
         for (int t = 0; t < blockSize; ++t) {
             const float y[2] = {outL[static_cast<size_t>(t)], outR[static_cast<size_t>(t)]};
             for (float v : y) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
                 const double level = std::fabs(static_cast<double>(v));
                 if (!(level <= outputBound))
                     ++figures.badSamples;
@@ -205,6 +209,7 @@ SoakFigures SoakStream::run(double rate, double seconds) {
                 figures.loudestParameters[i] = plugin.getParameter(i);
         }
     }
+    figures.outputHash = hash;
     figures.memoryAtEnd = readProcessMemory();
     figures.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.blocks = blocks;

@@ -32,6 +32,7 @@ struct SoakFigures {
     long blocks = 0;
     long badSamples = 0;      // non-finite or beyond the bound
     double largestOutput = 0.0;
+    uint64_t outputHash = 0;  // FNV-1a over the bits of every output sample: equal runs, equal output
     double medianBlockUs = 0.0;
     double p999BlockUs = 0.0; // 99.9th percentile
     double worstBlockUs = 0.0;

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
         const ProcessMemory& after = f.memoryAtEnd;
         std::printf("%.0f Hz: %ld blocks (%.0f s of audio in %.1f s, %.1fx real time)\n", f.sampleRate, f.blocks,
                     f.audioSeconds, f.wallSeconds, f.audioSeconds / f.wallSeconds);
-        std::printf("  output: %ld bad samples, largest |output| %.4f\n", f.badSamples, f.largestOutput);
+        std::printf("  output: %ld bad samples, largest |output| %.4f, hash %016llx\n", f.badSamples, f.largestOutput,
+                    static_cast<unsigned long long>(f.outputHash));
         std::printf("  block time: median %.1f us, 99.9%% %.1f us, worst %.1f us (block %ld), worst/median %.1f\n",
                     f.medianBlockUs, f.p999BlockUs, f.worstBlockUs, f.worstBlockIndex,
                     f.worstBlockUs / f.medianBlockUs);
