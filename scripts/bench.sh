@@ -7,7 +7,7 @@ cd "$here"
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh" bench
 mkdir -p out/bench
-for program in engine/engine_bench fht/fht_bench shifter/shifter_bench peers/peer_bench editor/editor_memory; do
+for program in engine/engine_bench fht/fht_bench shifter/shifter_bench shifter/step_budget peers/peer_bench editor/editor_memory; do
   name=$(basename "$program")
   echo "== $name"
   "build/bench/bench/$program" "$@" | tee "out/bench/$name.txt"
