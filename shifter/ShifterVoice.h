@@ -160,6 +160,7 @@ struct ShifterVoice {
     // Samples to add to a hop of the N/8 clock that starts from the step
     // `since` frames ago, to bring the next step towards its grid place.
     int32_t gridCorrection(int32_t since) const;
+    void placeOnGrid(); // restart(): the N/8 clock's next step on its grid place
 
     // Frame work (ShifterVoiceFrame.cpp).
     void analyseFrames();      // forward transforms, then measureBins

@@ -4,6 +4,7 @@
 
 #include "shifter/ShifterVoice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -371,4 +372,26 @@ void ShifterVoice::restart()
         }
     }
     for (int32_t i = 0; i < n; ++i) ratioHistory[(inputPos + i) & inputMask] = targetRatio;
+    placeOnGrid();
+}
+
+// A restarted voice is silent until its new material reaches the output,
+// so its N/8 clock can go straight to its grid place (gridClock) instead of
+// returning there hop by hop: the next step of that clock then falls on the
+// first grid frame of the coming hop.
+void ShifterVoice::placeOnGrid()
+{
+    if (fftSize < kGridFrom) return;
+    const uint32_t hop = static_cast<uint32_t>(fftSize / 8);
+    const int32_t count = static_cast<int32_t>((gridClock + hop - 1) % hop);
+    const bool up = currentRatio >= 1.0f, down = currentRatio <= 1.0f;
+    if (up && analysisStride == static_cast<double>(hop)) {
+        analysisCount = count;
+        analysisHop = static_cast<int32_t>(hop);
+    }
+    if (down && synthesisStride == static_cast<double>(hop)) {
+        synthesisCount = count;
+        synthesisHop = static_cast<int32_t>(hop);
+        overlapLength = std::max<int32_t>(0, synthesisLength - synthesisHop);
+    }
 }

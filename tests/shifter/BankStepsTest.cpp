@@ -159,3 +159,33 @@ TEST(BankSteps, ExtremeRatiosKeepTheShortestHopOfTheirRate)
         }
     }
 }
+
+// A restarted voice is silent until its new material comes out, so its N/8
+// clock goes straight to its grid place: the next step of that clock is on it.
+TEST(BankSteps, RestartedHighRateVoicesStepOnTheirGridPlaces)
+{
+    for (float rate : {96000.0f, 192000.0f}) {
+        for (float shift : {-7.0f, 7.0f}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", shift " << shift << ", noise seed 5");
+            fixture::Bank b(rate);
+            spreadVoices(b, 10.0f);
+            const int n = b.bank.fftSize;
+            const auto x = testsignal::whiteNoise(static_cast<std::size_t>(2 * n), 5);
+            for (float sample : x) b.frame(sample, -shift);
+            for (std::size_t t = 0; t < static_cast<std::size_t>(n); ++t) b.frame(x[t], shift); // the new geometry
+            for (BankVoiceControl& voice : b.control.voices) voice.restart = true;
+            bool stepped[kBankVoices] = {};
+            for (int t = 0; t < n / 8; ++t) {
+                b.frame(x[static_cast<std::size_t>(t)], shift);
+                for (int v = 0; v < kBankVoices; ++v) {
+                    const ShifterVoice& voice = *b.bank.voiceSlots[v];
+                    const bool up = voice.currentRatio >= 1.0f;
+                    if (stepped[v] || (up ? voice.analysisCount : voice.synthesisCount) != 0) continue;
+                    stepped[v] = true;
+                    EXPECT_EQ(gridDistance(voice), 0) << "voice " << v;
+                }
+            }
+            for (bool s : stepped) EXPECT_TRUE(s);
+        }
+    }
+}
