@@ -498,7 +498,7 @@ void ShifterVoice::analysisStep()
     } else {
         stretchRing<1>(frames);
     }
-    if (m < n) analyseShortFrames(m);
+    if (m < fftSize) analyseShortFrames(m);
     else analyseFrames();
     for (int32_t ch = 0; ch < channels; ++ch) computePhaseSteps(ch);
     if (formantRatio != 1.0f) correctFormants();
