@@ -14,18 +14,29 @@ namespace {
 
 constexpr float kHopFraction = 0.125f; // 1 / overlapFactor
 
-// The shortest synthesis frame (and analysis span), and with it the shortest
-// hop between steps (an eighth of it): 250 and 31 samples at N = 2048 (5.7
-// and 0.7 ms at 44.1 kHz). A step of the larger frames of the high rates
-// (N = 4096 and 8192) costs two to four times as much, so there both are
-// twice as long in time: hops of 125 and 250 samples (1.3 ms at 96 and
-// 192 kHz), which bounds the steps of one voice to about 770 a second. The
-// hops reach that floor only beyond +-24.4 semitones (+-36.5 at N = 2048), so
-// every shift within two octaves keeps its geometry.
+// The shortest analysis span: 250 samples at N = 2048 (5.7 ms at 44.1 kHz),
+// the same in time at every rate. Pitching down, the analyses stop following
+// the ratio there (beyond -36.5 semitones).
+int32_t shortestSpan(int32_t n)
+{
+    return std::max<int32_t>(8, static_cast<int32_t>((250LL * n) / 2048));
+}
+
+// The shortest synthesis frame, and with it the shortest hop between
+// pitch-up steps (an eighth of it): 250 and 31 samples at N = 2048 (0.7 ms at
+// 44.1 kHz). A synthesis step of the larger frames of the high rates (N = 4096
+// and 8192) costs two to four times as much, so there both are twice as long
+// in time: hops of 125 and 250 samples (1.3 ms at 96 and 192 kHz), which
+// bounds the syntheses of one voice to about 770 a second. The hops reach that
+// floor only beyond +24.4 semitones (+36.5 at N = 2048), so every shift within
+// two octaves keeps its geometry; beyond it the frames are longer than the
+// shift needs, the pitch is the same. Pitching down the analyses of the high
+// rates run on transforms of the frame's own size, so their floor stays the
+// same in time (shortestSpan) and the pitch follows as far as at 44.1 kHz.
 int32_t shortestFrame(int32_t n)
 {
-    const int64_t sameDuration = (250LL * n) / 2048;
-    return std::max<int32_t>(8, static_cast<int32_t>(n >= 4096 ? 2 * sameDuration : sameDuration));
+    const int32_t sameDuration = shortestSpan(n);
+    return n >= 4096 ? 2 * sameDuration : sameDuration;
 }
 
 // Points of the pitch-down analysis transform for ratio r: the smallest power
@@ -656,10 +667,12 @@ void ShifterVoice::reconfigure()
         activeBins = frameCount(static_cast<float>(baseBins) * r);
         analysisSize = shortAnalysisSize(n, r);
         // Synthesis every N/8 samples, analysis frames N*r/8 apart, but not
-        // closer than the shortest hop (the pitch then no longer follows r).
+        // closer than the shortest span's hop (the pitch then no longer follows r).
+        const double shortestAnalysisHop =
+            static_cast<double>(frameCount(static_cast<float>(shortestSpan(n)) * kHopFraction));
         synthesisStride = baseHop;
-        analysisStride = std::max(baseHop * static_cast<double>(r), shortestHop);
-        if (!(analysisStride >= shortestHop)) analysisStride = shortestHop; // NaN ratio
+        analysisStride = std::max(baseHop * static_cast<double>(r), shortestAnalysisHop);
+        if (!(analysisStride >= shortestAnalysisHop)) analysisStride = shortestAnalysisHop; // NaN ratio
     }
     // A frame never extends beyond N samples or H bins, whatever the ratio.
     length = std::min(length, n);

@@ -115,16 +115,18 @@ TEST(BankSteps, HighRateVoicesReturnToTheirGridPlaces)
 }
 
 // The shortest hop between two steps of one kind: 31 frames (0.7 ms) up to
-// 48 kHz, 1.3 ms above (125 and 250 frames), which bounds the transforms a
-// voice runs per second at the extreme ratios; within two octaves the hops
-// are the same in time at every rate.
+// 48 kHz; pitching up 1.3 ms above (125 and 250 frames), which bounds the
+// synthesis transforms a voice runs per second at the extreme ratios, and
+// pitching down 0.7 ms at every rate (the analyses' transforms are of the
+// frame's own size there), so the pitch follows as far down at every rate;
+// within two octaves the hops are the same in time at every rate.
 TEST(BankSteps, ExtremeRatiosKeepTheShortestHopOfTheirRate)
 {
     struct Case {
         float rate;
-        int shortestHop;
+        int shortestHopUp, shortestHopDown;
     };
-    for (const Case c : {Case{44100.0f, 31}, Case{96000.0f, 125}, Case{192000.0f, 250}}) {
+    for (const Case c : {Case{44100.0f, 31, 31}, Case{96000.0f, 125, 62}, Case{192000.0f, 250, 125}}) {
         for (float shift : {80.0f, 48.0f, 24.0f, -24.0f, -48.0f, -400.0f}) {
             SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", " << shift << " semitones, noise seed 6");
             fixture::Bank b(c.rate);
@@ -153,8 +155,9 @@ TEST(BankSteps, ExtremeRatiosKeepTheShortestHopOfTheirRate)
                 EXPECT_GE(fewest, n / 32 - 1);
                 EXPECT_LE(fewest, n / 32 + 1);
             } else {
-                EXPECT_GE(fewest, c.shortestHop);
-                EXPECT_LE(fewest, c.shortestHop + 1);
+                const int shortestHop = shift > 0.0f ? c.shortestHopUp : c.shortestHopDown;
+                EXPECT_GE(fewest, shortestHop);
+                EXPECT_LE(fewest, shortestHop + 1);
             }
         }
     }
