@@ -86,6 +86,58 @@ inline void neighbours(const float* frame, const int32_t* k, __m128& a, __m128& 
     a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
     b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
 }
+
+// Ring elements at .. at + 3, wrapped by mask.
+inline __m128 loadRing4(const float* ring, int32_t at, int32_t mask)
+{
+    if (at + 3 <= mask) return _mm_loadu_ps(ring + at);
+    return _mm_setr_ps(ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]);
+}
+
+// v into ring elements at .. at + 3, wrapped by mask.
+inline void storeRing4(float* ring, int32_t at, int32_t mask, __m128 v)
+{
+    if (at + 3 <= mask) {
+        _mm_storeu_ps(ring + at, v);
+        return;
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    for (int i = 0; i < 4; ++i) ring[(at + i) & mask] = lanes[i];
+}
+
+// The positions i .. i + 3 as floats.
+inline __m128 positions4(int32_t i) { return _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3)); }
+
+// Four frame positions x split for linear interpolation: inside where
+// x < N (never for NaN), whole = trunc(x) and fraction = x - whole.
+struct FramePoints {
+    __m128 inside;
+    __m128i whole;
+    __m128 fraction;
+};
+
+inline FramePoints framePoints(__m128 x, __m128 frameEnd)
+{
+    FramePoints p;
+    p.inside = _mm_cmplt_ps(x, frameEnd);
+    const __m128 xInside = _mm_and_ps(x, p.inside); // positions beyond the frame read element 0, unused
+    p.whole = _mm_cvttps_epi32(xInside);
+    p.fraction = _mm_sub_ps(xInside, _mm_cvtepi32_ps(p.whole));
+    return p;
+}
+
+// a + (b - a) * fraction, the operations of the one-by-one loops.
+inline __m128 interpolate(__m128 a, __m128 b, __m128 fraction)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
+}
+
+// Where inside: sample; elsewhere kept.
+inline __m128 insideOr(__m128 inside, __m128 sample, __m128 kept)
+{
+    return _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
+}
 #endif
 
 // What the analysis step reads and writes (ShifterVoice::analysisStep).
@@ -107,11 +159,7 @@ void windowRing(const RingFrames& f, int ch)
     int32_t i = 0;
 #if SONDREL_SIMD_SSE
     for (; i + 4 <= f.n; i += 4) {
-        const int32_t at = (f.oldest + i) & f.mask;
-        __m128 x;
-        if (at + 3 <= f.mask) x = _mm_loadu_ps(ring + at);
-        else
-            x = _mm_setr_ps(ring[at], ring[(at + 1) & f.mask], ring[(at + 2) & f.mask], ring[(at + 3) & f.mask]);
+        const __m128 x = loadRing4(ring, (f.oldest + i) & f.mask, f.mask);
         _mm_store_ps(frame + i, _mm_mul_ps(x, _mm_load_ps(f.window + i)));
     }
 #endif
@@ -156,17 +204,9 @@ void stretchRing(const RingFrames& f)
     const __m128i mask = _mm_set1_epi32(f.mask), oldest = _mm_set1_epi32(f.oldest);
     const __m128i one = _mm_set1_epi32(1), last = _mm_set1_epi32(f.n - 1);
     for (; i + 4 <= f.n; i += 4) {
-        const int32_t r = (f.oldest + i) & f.mask;
-        __m128 ratio;
-        if (r + 3 <= f.mask) ratio = _mm_loadu_ps(f.ratios + r);
-        else
-            ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.mask], f.ratios[(r + 2) & f.mask],
-                                f.ratios[(r + 3) & f.mask]);
-        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3)), ratio), lead);
-        const __m128 inside = _mm_cmplt_ps(x, frameEnd);
-        const __m128 xInside = _mm_and_ps(x, inside); // positions beyond the frame read element 0, unused
-        const __m128i k = _mm_cvttps_epi32(xInside);
-        const __m128 fraction = _mm_sub_ps(xInside, _mm_cvtepi32_ps(k));
+        const __m128 ratio = loadRing4(f.ratios, (f.oldest + i) & f.mask, f.mask);
+        const FramePoints x = framePoints(_mm_add_ps(_mm_mul_ps(positions4(i), ratio), lead), frameEnd);
+        const __m128i k = x.whole;
         const __m128i at = _mm_and_si128(_mm_add_epi32(k, oldest), mask);
         // k + 1 < N: the successor, else the sample itself
         const __m128i hasNext = _mm_cmplt_epi32(k, last);
@@ -185,8 +225,8 @@ void stretchRing(const RingFrames& f)
                 a = _mm_setr_ps(ring[a4[0]], ring[a4[1]], ring[a4[2]], ring[a4[3]]);
                 b = _mm_setr_ps(ring[b4[0]], ring[b4[1]], ring[b4[2]], ring[b4[3]]);
             }
-            const __m128 y = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), window);
-            _mm_store_ps(f.frames[ch] + i, _mm_and_ps(y, inside));
+            const __m128 y = _mm_mul_ps(interpolate(a, b, x.fraction), window);
+            _mm_store_ps(f.frames[ch] + i, _mm_and_ps(y, x.inside));
         }
     }
 #endif
@@ -259,50 +299,30 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
             highWindow[i] = f.highWindow[m];
             position += f.windowStep;
         }
-        const int32_t r = (f.first + j) & f.ratioMask;
-        __m128 ratio;
-        if (r + 3 <= f.ratioMask) ratio = _mm_loadu_ps(f.ratios + r);
-        else
-            ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.ratioMask], f.ratios[(r + 2) & f.ratioMask],
-                                f.ratios[(r + 3) & f.ratioMask]);
-        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), lag), ratio);
-        const __m128 inside = _mm_cmplt_ps(x, frameEnd);
-        const __m128 xInside = _mm_and_ps(x, inside); // positions beyond the frame read element 0, unused
-        const __m128i whole = _mm_cvttps_epi32(xInside);
-        const __m128 fraction = _mm_sub_ps(xInside, _mm_cvtepi32_ps(whole));
+        const __m128 ratio = loadRing4(f.ratios, (f.first + j) & f.ratioMask, f.ratioMask);
+        const FramePoints x = framePoints(_mm_mul_ps(_mm_add_ps(positions4(j), lag), ratio), frameEnd);
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), x.whole);
         const __m128 lw = _mm_load_ps(lowWindow), hw = _mm_load_ps(highWindow);
         // The high band's window covers only the middle quarter of the
         // frame; elsewhere its share is a zero and is left out.
         const bool highBand = _mm_movemask_ps(_mm_cmpneq_ps(hw, _mm_setzero_ps())) != 0;
         const int32_t at = (f.base + j) & f.ringMask;
-        const bool contiguous = at + 3 <= f.ringMask;
         for (int ch = 0; ch < C; ++ch) {
             __m128 a, b;
             neighbours(f.lows[ch], k, a, b);
-            const __m128 lowPart = _mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)), lw);
+            const __m128 lowPart = _mm_mul_ps(interpolate(a, b, x.fraction), lw);
             float* ring = f.rings[ch];
-            alignas(16) float old[4];
-            if (contiguous) _mm_store_ps(old, _mm_loadu_ps(ring + at));
-            else
-                for (int i = 0; i < 4; ++i) old[i] = ring[(at + i) & f.ringMask];
-            const __m128 before = _mm_load_ps(old);
+            const __m128 before = loadRing4(ring, at, f.ringMask);
             __m128 sample = Add ? _mm_add_ps(before, lowPart) : lowPart;
             if (highBand) {
                 __m128 c, d;
                 neighbours(f.highs[ch], k, c, d);
-                sample = _mm_add_ps(sample, _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fraction)), hw));
+                sample = _mm_add_ps(sample, _mm_mul_ps(interpolate(c, d, x.fraction), hw));
             }
             // Outside the frame: an added position keeps what it held, a stored one becomes 0.
             const __m128 kept = Add ? before : _mm_setzero_ps();
-            const __m128 result = _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
-            if (contiguous) _mm_storeu_ps(ring + at, result);
-            else {
-                alignas(16) float out[4];
-                _mm_store_ps(out, result);
-                for (int i = 0; i < 4; ++i) ring[(at + i) & f.ringMask] = out[i];
-            }
+            storeRing4(ring, at, f.ringMask, insideOr(x.inside, sample, kept));
         }
     }
     w = position;
@@ -364,36 +384,19 @@ void writeFrames(const WrittenFrames& f, int32_t from, int32_t to)
         const __m128 frameEnd = _mm_set1_ps(static_cast<float>(f.n));
         for (; j < to && (j & 3) != 0; ++j) writeFramesOneByOne<C, Add>(f, j, j + 1);
         for (; j + 4 <= to; j += 4) {
-            const int32_t r = (f.first + j) & f.ratioMask;
-            __m128 ratio;
-            if (r + 3 <= f.ratioMask) ratio = _mm_loadu_ps(f.ratios + r);
-            else
-                ratio = _mm_setr_ps(f.ratios[r], f.ratios[(r + 1) & f.ratioMask], f.ratios[(r + 2) & f.ratioMask],
-                                    f.ratios[(r + 3) & f.ratioMask]);
-            const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(j, j + 1, j + 2, j + 3)), ratio);
-            const __m128 inside = _mm_cmplt_ps(x, frameEnd);
+            const __m128 ratio = loadRing4(f.ratios, (f.first + j) & f.ratioMask, f.ratioMask);
+            const __m128 inside = _mm_cmplt_ps(_mm_mul_ps(positions4(j), ratio), frameEnd);
             const __m128 lw = _mm_load_ps(f.lowWindow + j), hw = _mm_load_ps(f.highWindow + j);
             const int32_t at = (f.base + j) & f.ringMask;
-            const bool contiguous = at + 3 <= f.ringMask;
             for (int ch = 0; ch < C; ++ch) {
                 const __m128 lowPart = _mm_mul_ps(lw, _mm_load_ps(f.lows[ch] + j));
                 const __m128 highPart = _mm_mul_ps(hw, _mm_load_ps(f.highs[ch] + j));
                 float* ring = f.rings[ch];
-                alignas(16) float old[4];
-                if (contiguous) _mm_store_ps(old, _mm_loadu_ps(ring + at));
-                else
-                    for (int i = 0; i < 4; ++i) old[i] = ring[(at + i) & f.ringMask];
-                const __m128 before = _mm_load_ps(old);
+                const __m128 before = loadRing4(ring, at, f.ringMask);
                 const __m128 sample = _mm_add_ps(Add ? _mm_add_ps(before, lowPart) : lowPart, highPart);
                 // Outside the frame: an added position keeps what it held, a stored one becomes 0.
                 const __m128 kept = Add ? before : _mm_setzero_ps();
-                const __m128 result = _mm_or_ps(_mm_and_ps(inside, sample), _mm_andnot_ps(inside, kept));
-                if (contiguous) _mm_storeu_ps(ring + at, result);
-                else {
-                    alignas(16) float out[4];
-                    _mm_store_ps(out, result);
-                    for (int i = 0; i < 4; ++i) ring[(at + i) & f.ringMask] = out[i];
-                }
+                storeRing4(ring, at, f.ringMask, insideOr(inside, sample, kept));
             }
         }
     }
