@@ -57,20 +57,19 @@ SONDREL_AVX_TARGET inline __m256 reversed8(__m256 v)
     return _mm256_permute_ps(swapped, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// butterflyQuad for i0 .. i0+7 (i0 a multiple of 8), w the 48 octet
-// rotations; the same operations lane by lane.
-SONDREL_AVX_TARGET inline void butterflyOctet(float* a, int32_t g, int32_t i0, const float* w)
-{
-    const __m256 c1 = _mm256_loadu_ps(w), s1 = _mm256_loadu_ps(w + 8);
-    const __m256 c2 = _mm256_loadu_ps(w + 16), s2 = _mm256_loadu_ps(w + 24);
-    const __m256 c3 = _mm256_loadu_ps(w + 32), s3 = _mm256_loadu_ps(w + 40);
-    float* t = a + i0;
-    float* u = a + g - i0 - 7; // lanes i0+7 .. i0 in memory order
-    const __m256 t0 = _mm256_loadu_ps(t), t1 = _mm256_loadu_ps(t + g);
-    const __m256 t2 = _mm256_loadu_ps(t + 2 * g), t3 = _mm256_loadu_ps(t + 3 * g);
-    const __m256 u0 = reversed8(_mm256_loadu_ps(u)), u1 = reversed8(_mm256_loadu_ps(u + g));
-    const __m256 u2 = reversed8(_mm256_loadu_ps(u + 2 * g)), u3 = reversed8(_mm256_loadu_ps(u + 3 * g));
+// The eight inputs or outputs of a rotated radix-4 butterfly: elements 0,
+// g, 2g and 3g after t and after u.
+struct Octets {
+    __m256 t0, t1, t2, t3, u0, u1, u2, u3;
+};
 
+// fht_passes::rotatedButterfly on eight lanes, w the rotations c1, s1, c2,
+// s2, c3, s3; the same operations in the same order.
+SONDREL_AVX_TARGET inline Octets rotated8(const Octets& in, const __m256* w)
+{
+    const __m256 c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
+    const __m256 t0 = in.t0, t1 = in.t1, t2 = in.t2, t3 = in.t3;
+    const __m256 u0 = in.u0, u1 = in.u1, u2 = in.u2, u3 = in.u3;
     const __m256 A1 = _mm256_sub_ps(_mm256_mul_ps(t1, s2), _mm256_mul_ps(u1, c2));
     const __m256 B1 = _mm256_add_ps(_mm256_mul_ps(u1, s2), _mm256_mul_ps(t1, c2));
     const __m256 A0 = _mm256_sub_ps(_mm256_mul_ps(t2, s1), _mm256_mul_ps(u2, c1));
@@ -81,15 +80,31 @@ SONDREL_AVX_TARGET inline void butterflyOctet(float* a, int32_t g, int32_t i0, c
     const __m256 dB = _mm256_sub_ps(B0, B2), sB = _mm256_add_ps(B0, B2);
     const __m256 tPlus = _mm256_add_ps(t0, B1), tMinus = _mm256_sub_ps(t0, B1);
     const __m256 uPlus = _mm256_add_ps(u0, A1), uMinus = _mm256_sub_ps(u0, A1);
+    return {_mm256_add_ps(tPlus, sB), _mm256_sub_ps(tMinus, dA), _mm256_sub_ps(tPlus, sB), _mm256_add_ps(tMinus, dA),
+            _mm256_add_ps(uPlus, dB), _mm256_add_ps(uMinus, sA), _mm256_sub_ps(uPlus, dB), _mm256_sub_ps(uMinus, sA)};
+}
 
-    _mm256_storeu_ps(t, _mm256_add_ps(tPlus, sB));
-    _mm256_storeu_ps(t + g, _mm256_sub_ps(tMinus, dA));
-    _mm256_storeu_ps(t + 2 * g, _mm256_sub_ps(tPlus, sB));
-    _mm256_storeu_ps(t + 3 * g, _mm256_add_ps(tMinus, dA));
-    _mm256_storeu_ps(u, reversed8(_mm256_add_ps(uPlus, dB)));
-    _mm256_storeu_ps(u + g, reversed8(_mm256_add_ps(uMinus, sA)));
-    _mm256_storeu_ps(u + 2 * g, reversed8(_mm256_sub_ps(uPlus, dB)));
-    _mm256_storeu_ps(u + 3 * g, reversed8(_mm256_sub_ps(uMinus, sA)));
+// butterflyQuad for i0 .. i0+7 (i0 a multiple of 8), w the 48 octet
+// rotations; the same operations lane by lane.
+SONDREL_AVX_TARGET inline void butterflyOctet(float* a, int32_t g, int32_t i0, const float* w)
+{
+    const __m256 rotations[6] = {_mm256_loadu_ps(w),      _mm256_loadu_ps(w + 8),  _mm256_loadu_ps(w + 16),
+                                 _mm256_loadu_ps(w + 24), _mm256_loadu_ps(w + 32), _mm256_loadu_ps(w + 40)};
+    float* t = a + i0;
+    float* u = a + g - i0 - 7; // lanes i0+7 .. i0 in memory order
+    const Octets out = rotated8({_mm256_loadu_ps(t), _mm256_loadu_ps(t + g), _mm256_loadu_ps(t + 2 * g),
+                                 _mm256_loadu_ps(t + 3 * g), reversed8(_mm256_loadu_ps(u)),
+                                 reversed8(_mm256_loadu_ps(u + g)), reversed8(_mm256_loadu_ps(u + 2 * g)),
+                                 reversed8(_mm256_loadu_ps(u + 3 * g))},
+                                rotations);
+    _mm256_storeu_ps(t, out.t0);
+    _mm256_storeu_ps(t + g, out.t1);
+    _mm256_storeu_ps(t + 2 * g, out.t2);
+    _mm256_storeu_ps(t + 3 * g, out.t3);
+    _mm256_storeu_ps(u, reversed8(out.u0));
+    _mm256_storeu_ps(u + g, reversed8(out.u1));
+    _mm256_storeu_ps(u + 2 * g, reversed8(out.u2));
+    _mm256_storeu_ps(u + 3 * g, reversed8(out.u3));
 }
 
 // The butterflies i = 8 .. g/2 - 1 of every block of a pass of span g >= 32.
@@ -151,29 +166,11 @@ SONDREL_AVX_TARGET inline void edgeLanes8(__m256* a, int32_t g, __m256 sqrt2)
 
 SONDREL_AVX_TARGET inline void rotatedLanes8(__m256* a, int32_t g, int32_t i, const __m256* w)
 {
-    const __m256 c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
     __m256* t = a + i;
     __m256* u = a + g - i;
-    const __m256 t0 = t[0], t1 = t[g], t2 = t[2 * g], t3 = t[3 * g];
-    const __m256 u0 = u[0], u1 = u[g], u2 = u[2 * g], u3 = u[3 * g];
-    const __m256 A1 = _mm256_sub_ps(_mm256_mul_ps(t1, s2), _mm256_mul_ps(u1, c2));
-    const __m256 B1 = _mm256_add_ps(_mm256_mul_ps(u1, s2), _mm256_mul_ps(t1, c2));
-    const __m256 A0 = _mm256_sub_ps(_mm256_mul_ps(t2, s1), _mm256_mul_ps(u2, c1));
-    const __m256 B0 = _mm256_add_ps(_mm256_mul_ps(u2, s1), _mm256_mul_ps(t2, c1));
-    const __m256 A2 = _mm256_sub_ps(_mm256_mul_ps(t3, s3), _mm256_mul_ps(u3, c3));
-    const __m256 B2 = _mm256_add_ps(_mm256_mul_ps(u3, s3), _mm256_mul_ps(t3, c3));
-    const __m256 dA = _mm256_sub_ps(A0, A2), sA = _mm256_add_ps(A0, A2);
-    const __m256 dB = _mm256_sub_ps(B0, B2), sB = _mm256_add_ps(B0, B2);
-    const __m256 tPlus = _mm256_add_ps(t0, B1), tMinus = _mm256_sub_ps(t0, B1);
-    const __m256 uPlus = _mm256_add_ps(u0, A1), uMinus = _mm256_sub_ps(u0, A1);
-    t[0] = _mm256_add_ps(tPlus, sB);
-    t[g] = _mm256_sub_ps(tMinus, dA);
-    t[2 * g] = _mm256_sub_ps(tPlus, sB);
-    t[3 * g] = _mm256_add_ps(tMinus, dA);
-    u[0] = _mm256_add_ps(uPlus, dB);
-    u[g] = _mm256_add_ps(uMinus, sA);
-    u[2 * g] = _mm256_sub_ps(uPlus, dB);
-    u[3 * g] = _mm256_sub_ps(uMinus, sA);
+    const Octets out = rotated8({t[0], t[g], t[2 * g], t[3 * g], u[0], u[g], u[2 * g], u[3 * g]}, w);
+    t[0] = out.t0, t[g] = out.t1, t[2 * g] = out.t2, t[3 * g] = out.t3;
+    u[0] = out.u0, u[g] = out.u1, u[2 * g] = out.u2, u[3 * g] = out.u3;
 }
 
 // Rows r[0..7] (eight floats each) become the columns.
@@ -296,18 +293,7 @@ void Fht::transformAvx(float* data) const
         passesAvx(data, 4 * first);
         return;
     }
-    if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 4) {
-        // The first pass runs inside the first radix-4 pass, on its blocks in lanes.
-        crossBlockPass(data, size, first, twiddles, sqrt2, first);
-        passesAvx(data, 4 * first);
-        return;
-    }
-    if (oddFirstStage) {
-        firstPassOctets(data, size, sqrt2);
-    } else {
-        firstPassQuads(data, size);
-    }
-    passesAvx(data, first);
+    passesAvx(data, firstPasses(data, size, first, twiddles, sqrt2));
 }
 
 #else

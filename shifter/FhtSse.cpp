@@ -18,19 +18,7 @@ void Fht::transformSse(float* data) const
 {
     if (size == 0) return;
     permuteTiles(data, size);
-    const int32_t first = 4 << oddFirstStage;
-    if (first <= kMaxCrossBlockSpan && size / (4 * first) >= 4) {
-        // The first pass runs inside the first radix-4 pass, on its blocks in lanes.
-        crossBlockPass(data, size, first, twiddles, sqrt2, first);
-        passesSse(data, 4 * first);
-        return;
-    }
-    if (oddFirstStage) {
-        firstPassOctets(data, size, sqrt2);
-    } else {
-        firstPassQuads(data, size);
-    }
-    passesSse(data, first);
+    passesSse(data, firstPasses(data, size, 4 << oddFirstStage, twiddles, sqrt2));
 }
 
 void Fht::passesSse(float* data, int32_t fromSpan) const

@@ -228,6 +228,24 @@ inline void firstPassOctets(float* a, int32_t n, float sqrt2)
     }
 }
 
+// The first pass (blocks of `first` points, 4 or 8) on the permuted data:
+// inside the first radix-4 pass, on its blocks in lanes, where that pass
+// runs four blocks at a time; on its own otherwise. Returns the span the
+// remaining passes start from.
+inline int32_t firstPasses(float* data, int32_t n, int32_t first, const float* w, float sqrt2)
+{
+    if (first <= kMaxCrossBlockSpan && n / (4 * first) >= 4) {
+        crossBlockPass(data, n, first, w, sqrt2, first);
+        return 4 * first;
+    }
+    if (first == 8) {
+        firstPassOctets(data, n, sqrt2);
+    } else {
+        firstPassQuads(data, n);
+    }
+    return first;
+}
+
 } // namespace fht_sse
 
 #endif
