@@ -84,36 +84,33 @@ SONDREL_AVX_TARGET inline Octets rotated8(const Octets& in, const __m256* w)
             _mm256_add_ps(uPlus, dB), _mm256_add_ps(uMinus, sA), _mm256_sub_ps(uPlus, dB), _mm256_sub_ps(uMinus, sA)};
 }
 
-// butterflyQuad for i0 .. i0+7 (i0 a multiple of 8), w the 48 octet
-// rotations; the same operations lane by lane.
-SONDREL_AVX_TARGET inline void butterflyOctet(float* a, int32_t g, int32_t i0, const float* w)
-{
-    const __m256 rotations[6] = {_mm256_loadu_ps(w),      _mm256_loadu_ps(w + 8),  _mm256_loadu_ps(w + 16),
-                                 _mm256_loadu_ps(w + 24), _mm256_loadu_ps(w + 32), _mm256_loadu_ps(w + 40)};
-    float* t = a + i0;
-    float* u = a + g - i0 - 7; // lanes i0+7 .. i0 in memory order
-    const Octets out = rotated8({_mm256_loadu_ps(t), _mm256_loadu_ps(t + g), _mm256_loadu_ps(t + 2 * g),
-                                 _mm256_loadu_ps(t + 3 * g), reversed8(_mm256_loadu_ps(u)),
-                                 reversed8(_mm256_loadu_ps(u + g)), reversed8(_mm256_loadu_ps(u + 2 * g)),
-                                 reversed8(_mm256_loadu_ps(u + 3 * g))},
-                                rotations);
-    _mm256_storeu_ps(t, out.t0);
-    _mm256_storeu_ps(t + g, out.t1);
-    _mm256_storeu_ps(t + 2 * g, out.t2);
-    _mm256_storeu_ps(t + 3 * g, out.t3);
-    _mm256_storeu_ps(u, reversed8(out.u0));
-    _mm256_storeu_ps(u + g, reversed8(out.u1));
-    _mm256_storeu_ps(u + 2 * g, reversed8(out.u2));
-    _mm256_storeu_ps(u + 3 * g, reversed8(out.u3));
-}
-
-// The butterflies i = 8 .. g/2 - 1 of every block of a pass of span g >= 32.
+// The butterflies i = 8 .. g/2 - 1 of every block of a pass of span g >= 32:
+// butterflyQuad for eight consecutive i at once (i a multiple of 8), with the
+// octet rotations, 48 floats for each; the same operations lane by lane.
 SONDREL_AVX_TARGET void octetButterflies(float* data, int32_t n, int32_t g, const float* octets)
 {
     const int32_t entries = fht_passes::entriesOfPass(g);
     for (int32_t k = 0; k < n; k += 4 * g) {
-        const float* v = octets;
-        for (int32_t i = 8; i <= entries; i += 8, v += 48) butterflyOctet(data + k, g, i, v);
+        const float* w = octets;
+        for (int32_t i = 8; i <= entries; i += 8, w += 48) {
+            const __m256 rotations[6] = {_mm256_loadu_ps(w),      _mm256_loadu_ps(w + 8),  _mm256_loadu_ps(w + 16),
+                                         _mm256_loadu_ps(w + 24), _mm256_loadu_ps(w + 32), _mm256_loadu_ps(w + 40)};
+            float* t = data + k + i;
+            float* u = data + k + g - i - 7; // lanes i+7 .. i in memory order
+            const Octets out = rotated8({_mm256_loadu_ps(t), _mm256_loadu_ps(t + g), _mm256_loadu_ps(t + 2 * g),
+                                         _mm256_loadu_ps(t + 3 * g), reversed8(_mm256_loadu_ps(u)),
+                                         reversed8(_mm256_loadu_ps(u + g)), reversed8(_mm256_loadu_ps(u + 2 * g)),
+                                         reversed8(_mm256_loadu_ps(u + 3 * g))},
+                                        rotations);
+            _mm256_storeu_ps(t, out.t0);
+            _mm256_storeu_ps(t + g, out.t1);
+            _mm256_storeu_ps(t + 2 * g, out.t2);
+            _mm256_storeu_ps(t + 3 * g, out.t3);
+            _mm256_storeu_ps(u, reversed8(out.u0));
+            _mm256_storeu_ps(u + g, reversed8(out.u1));
+            _mm256_storeu_ps(u + 2 * g, reversed8(out.u2));
+            _mm256_storeu_ps(u + 3 * g, reversed8(out.u3));
+        }
     }
 }
 
@@ -249,7 +246,6 @@ void Fht::passesAvx(float* data, int32_t fromSpan) const
     const float* octets = octetTwiddles;
     for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
         const int32_t entries = fht_passes::entriesOfPass(g);
-        const int32_t scalarEntries = entries < 3 ? entries : 3;
         if (g < fromSpan) {
             // already done
         } else if (g <= kMaxCrossBlockSpan8 && n / (4 * g) >= 8) {
@@ -261,15 +257,7 @@ void Fht::passesAvx(float* data, int32_t fromSpan) const
             // butterfly only its own eight elements: the eight-wide ones may
             // run after the others of the same pass.
             const int32_t quadEnd = fht_passes::octetEntriesOfPass(g) > 0 ? 7 : entries;
-            for (int32_t k = 0; k < n; k += 4 * g) {
-                float* block = data + k;
-                fht_passes::edgeButterflies(block, g, sqrt2);
-                for (int32_t i = 1; i <= scalarEntries; ++i) {
-                    fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
-                }
-                const float* v = grouped;
-                for (int32_t i = 4; i <= quadEnd; i += 4, v += 24) butterflyQuad(block, g, i, v);
-            }
+            blockButterflies(data, n, g, w, grouped, sqrt2, quadEnd);
             if (fht_passes::octetEntriesOfPass(g) > 0) octetButterflies(data, n, g, octets);
         }
         w += 6 * entries;

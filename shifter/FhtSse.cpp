@@ -28,21 +28,12 @@ void Fht::passesSse(float* data, int32_t fromSpan) const
     const float* grouped = groupedTwiddles;
     for (int32_t g = 4 << oddFirstStage; g <= n / 4; g *= 4) {
         const int32_t entries = fht_passes::entriesOfPass(g);
-        const int32_t scalarEntries = entries < 3 ? entries : 3;
         if (g < fromSpan) {
             // already done
         } else if (g <= kMaxCrossBlockSpan && n / (4 * g) >= 4) {
             crossBlockPass(data, n, g, w, sqrt2);
         } else {
-            for (int32_t k = 0; k < n; k += 4 * g) {
-                float* block = data + k;
-                fht_passes::edgeButterflies(block, g, sqrt2);
-                for (int32_t i = 1; i <= scalarEntries; ++i) {
-                    fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
-                }
-                const float* v = grouped;
-                for (int32_t i = 4; i <= entries; i += 4, v += 24) butterflyQuad(block, g, i, v);
-            }
+            blockButterflies(data, n, g, w, grouped, sqrt2, entries);
         }
         w += 6 * entries;
         grouped += 6 * fht_passes::groupedEntriesOfPass(g);

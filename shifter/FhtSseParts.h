@@ -228,6 +228,22 @@ inline void firstPassOctets(float* a, int32_t n, float sqrt2)
     }
 }
 
+// A pass of span g block by block: the edge butterflies and i = 1 .. 3
+// scalar, then i = 4 .. quadEnd four at a time (grouped: their rotations).
+inline void blockButterflies(float* data, int32_t n, int32_t g, const float* w, const float* grouped, float sqrt2,
+                             int32_t quadEnd)
+{
+    const int32_t entries = fht_passes::entriesOfPass(g);
+    const int32_t scalarEntries = entries < 3 ? entries : 3;
+    for (int32_t k = 0; k < n; k += 4 * g) {
+        float* block = data + k;
+        fht_passes::edgeButterflies(block, g, sqrt2);
+        for (int32_t i = 1; i <= scalarEntries; ++i) fht_passes::butterfly(block, g, i, w + 6 * (i - 1));
+        const float* v = grouped;
+        for (int32_t i = 4; i <= quadEnd; i += 4, v += 24) butterflyQuad(block, g, i, v);
+    }
+}
+
 // The first pass (blocks of `first` points, 4 or 8) on the permuted data:
 // inside the first radix-4 pass, on its blocks in lanes, where that pass
 // runs four blocks at a time; on its own otherwise. Returns the span the
