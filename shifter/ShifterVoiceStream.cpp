@@ -233,13 +233,15 @@ void stretchRing(const RingFrames& f)
     stretchRingOneByOne<C>(f, i, f.n);
 }
 
-// What the pitch-up overlap-add reads and writes (ShifterVoice::synthesisStep).
-struct CompressedFrames {
+// What the overlap-adds read and write (ShifterVoice::synthesisStep): the
+// frames of both bands, their windows, the ratios recorded for the frame's
+// samples and the output rings. lag and windowStep serve pitching up only.
+struct SynthesisFrames {
     const float* ratios;
     int32_t ratioMask, first;
     const float* lowWindow;
     const float* highWindow;
-    int32_t n, ringMask, base;
+    int32_t n, length, ringMask, base;
     float lag, windowStep;
     float* rings[2];
     const float* lows[2];
@@ -251,7 +253,7 @@ struct CompressedFrames {
 // otherwise) and the high band's after it. w is the window position,
 // carried from one range to the next.
 template <int C, bool Add>
-void compressFramesOneByOne(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+void compressFramesOneByOne(const SynthesisFrames& f, int32_t from, int32_t to, float& w)
 {
     const float frameEnd = static_cast<float>(f.n);
     float position = w;
@@ -285,7 +287,7 @@ void compressFramesOneByOne(const CompressedFrames& f, int32_t from, int32_t to,
 // of one position in the same order, so the sums are those of the loop
 // above. The window positions still advance one addition after the other.
 template <int C, bool Add>
-void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+void compressFrames(const SynthesisFrames& f, int32_t from, int32_t to, float& w)
 {
     const __m128 frameEnd = _mm_set1_ps(static_cast<float>(f.n));
     const __m128 lag = _mm_set1_ps(f.lag);
@@ -330,29 +332,17 @@ void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& 
 }
 #else
 template <int C, bool Add>
-void compressFrames(const CompressedFrames& f, int32_t from, int32_t to, float& w)
+void compressFrames(const SynthesisFrames& f, int32_t from, int32_t to, float& w)
 {
     compressFramesOneByOne<C, Add>(f, from, to, w);
 }
 #endif
 
-// What the pitch-down overlap-add reads and writes (ShifterVoice::synthesisStep).
-struct WrittenFrames {
-    const float* ratios;
-    int32_t ratioMask, first;
-    const float* lowWindow;
-    const float* highWindow;
-    int32_t n, length, ringMask, base;
-    float* rings[2];
-    const float* lows[2];
-    const float* highs[2];
-};
-
 // Frame positions j = from .. to - 1 of C channels, written back unchanged
 // with the window position m = N*j/L: the low band's share (added when Add,
 // stored otherwise), then the high band's.
 template <int C, bool Add>
-void writeFramesOneByOne(const WrittenFrames& f, int32_t from, int32_t to)
+void writeFramesOneByOne(const SynthesisFrames& f, int32_t from, int32_t to)
 {
     const float frameEnd = static_cast<float>(f.n);
     for (int32_t j = from; j < to; ++j) {
@@ -376,7 +366,7 @@ void writeFramesOneByOne(const WrittenFrames& f, int32_t from, int32_t to)
 // The same, four positions at a time where the frame is as long as the
 // window (always so when pitching down); each lane keeps the order above.
 template <int C, bool Add>
-void writeFrames(const WrittenFrames& f, int32_t from, int32_t to)
+void writeFrames(const SynthesisFrames& f, int32_t from, int32_t to)
 {
     int32_t j = from;
 #if SONDREL_SIMD_SSE
@@ -557,28 +547,26 @@ void ShifterVoice::synthesisStep()
     // One pass over the frame positions serves both channels and both bands:
     // each output sample gets the low band's share first and the high band's
     // after it, as if the bands were added in separate passes.
-    float* rings[2] = {outputRing[0], outputRing[1]};
-    const float* lows[2] = {lowFrame[0], lowFrame[1]};
-    const float* highs[2] = {highFrame[0], highFrame[1]};
+    SynthesisFrames frames{};
+    frames.ratios = ratioHistory;
+    frames.ratioMask = inputMask;
+    frames.lowWindow = analysisWindow;
+    frames.highWindow = synthesisWindow;
+    frames.n = n;
+    frames.length = length;
+    frames.ringMask = outputMask;
+    frames.base = base;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        frames.rings[ch] = outputRing[ch];
+        frames.lows[ch] = lowFrame[ch];
+        frames.highs[ch] = highFrame[ch];
+    }
     if (currentRatio >= 1.0f) {
         // Compress each frame to L samples; x_j follows the recorded ratios,
         // and both the frame and its window start synthesisLag samples early.
-        CompressedFrames frames{};
-        frames.ratios = ratioHistory;
-        frames.ratioMask = inputMask;
         frames.first = inputPos - length;
-        frames.lowWindow = analysisWindow;
-        frames.highWindow = synthesisWindow;
-        frames.n = n;
-        frames.ringMask = outputMask;
-        frames.base = base;
         frames.lag = synthesisLag;
         frames.windowStep = frameEnd / static_cast<float>(length);
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            frames.rings[ch] = rings[ch];
-            frames.lows[ch] = lows[ch];
-            frames.highs[ch] = highs[ch];
-        }
         float w = frames.lag * frames.windowStep;
         const int32_t added = std::min(overlap, length);
         if (channels == 2) {
@@ -590,21 +578,7 @@ void ShifterVoice::synthesisStep()
         }
     } else {
         // Pitching down the frame is written back unchanged (L = N).
-        WrittenFrames frames{};
-        frames.ratios = ratioHistory;
-        frames.ratioMask = inputMask;
         frames.first = inputPos;
-        frames.lowWindow = analysisWindow;
-        frames.highWindow = synthesisWindow;
-        frames.n = n;
-        frames.length = length;
-        frames.ringMask = outputMask;
-        frames.base = base;
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            frames.rings[ch] = rings[ch];
-            frames.lows[ch] = lows[ch];
-            frames.highs[ch] = highs[ch];
-        }
         const int32_t added = std::max<int32_t>(0, std::min(overlap, length));
         if (channels == 2) {
             writeFrames<2, true>(frames, 0, added);
