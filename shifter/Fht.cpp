@@ -46,6 +46,21 @@ int32_t buildSwapPairs(int16_t* pairs, int32_t n)
     return count;
 }
 
+// The rotations of one pass's i = from .. entries in groups of `lanes`
+// consecutive i, component-major (6 * lanes floats a group); returns the end
+// of what it wrote.
+float* groupRotations(const float* passTwiddles, int32_t entries, int32_t from, int32_t lanes, float* out)
+{
+    for (int32_t i = from; i <= entries; i += lanes) {
+        for (int32_t lane = 0; lane < lanes; ++lane) {
+            const float* w = passTwiddles + 6 * (i + lane - 1);
+            for (int32_t c = 0; c < 6; ++c) out[lanes * c + lane] = w[c];
+        }
+        out += 6 * lanes;
+    }
+    return out;
+}
+
 // Rotations of every radix-4 pass, computed in long double from the
 // single-precision pi/4 and stored as float: six per i (see Fht.h), and the
 // same values regrouped by four for the SSE body.
@@ -63,14 +78,7 @@ void buildTwiddles(float* twiddles, float* grouped, int32_t n, int32_t firstSpan
                 w[2 * (m - 1) + 1] = static_cast<float>(std::sin(angle));
             }
         }
-        // Group of four starting at i: 24 floats, component-major.
-        for (int32_t i = 4; i <= entries; i += 4) {
-            for (int32_t lane = 0; lane < 4; ++lane) {
-                const float* w = twiddles + 6 * (i + lane - 1);
-                for (int32_t c = 0; c < 6; ++c) grouped[4 * c + lane] = w[c];
-            }
-            grouped += 24;
-        }
+        grouped = groupRotations(twiddles, entries, 4, 4, grouped);
         twiddles += 6 * entries;
     }
 }
@@ -81,15 +89,7 @@ void buildOctetTwiddles(const float* twiddles, float* octets, int32_t n, int32_t
 {
     for (int32_t g = firstSpan; g <= n / 4; g *= 4) {
         const int32_t entries = fht_passes::entriesOfPass(g);
-        if (fht_passes::octetEntriesOfPass(g) > 0) {
-            for (int32_t i = 8; i <= entries; i += 8) {
-                for (int32_t lane = 0; lane < 8; ++lane) {
-                    const float* w = twiddles + 6 * (i + lane - 1);
-                    for (int32_t c = 0; c < 6; ++c) octets[8 * c + lane] = w[c];
-                }
-                octets += 48;
-            }
-        }
+        if (fht_passes::octetEntriesOfPass(g) > 0) octets = groupRotations(twiddles, entries, 8, 8, octets);
         twiddles += 6 * entries;
     }
 }
