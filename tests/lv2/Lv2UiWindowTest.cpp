@@ -24,6 +24,7 @@
 #include "engine/ParameterIndex.h"
 #include "kit/PngCodec.h"
 #include "tests/editor/PanelPicture.h"
+#include "tests/kit/window/X11TestWindow.h"
 #include "tests/lv2/Lv2Host.h"
 #include "tests/plugin/PluginHarness.h"
 
@@ -143,38 +144,12 @@ struct UiHost {
         for (uint32_t port = lv2Port::firstDisplay; port < lv2Port::count; ++port) portEvent(port, plugin.display(port));
     }
 
-    Window uiWindow() {
-        Window root = 0, up = 0, *list = nullptr;
-        unsigned int n = 0;
-        XQueryTree(display, parent, &root, &up, &list, &n);
-        const Window child = n == 1 ? list[0] : 0;
-        if (list) XFree(list);
-        return child;
-    }
+    Window uiWindow() { return x11test::onlyChild(display, parent); }
 
-    PixelImage screenshot() {
-        PixelImage picture;
-        XImage* shot = XGetImage(display, uiWindow(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!shot) return picture;
-        picture.resize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned long p = XGetPixel(shot, x, y);
-                picture.set(x, y, {uint8_t((p & shot->red_mask) >> 16), uint8_t((p & shot->green_mask) >> 8),
-                                   uint8_t(p & shot->blue_mask), 255});
-            }
-        XDestroyImage(shot);
-        return picture;
-    }
+    PixelImage screenshot() { return x11test::screenshot(display, uiWindow(), kWidth, kHeight); }
 
     void dragUp(int x, int y, int distance) {
-        int rootX = 0, rootY = 0;
-        Window dummy;
-        XTranslateCoordinates(display, uiWindow(), DefaultRootWindow(display), x, y, &rootX, &rootY, &dummy);
-        const std::string sx = std::to_string(rootX);
-        const std::string drag = "xdotool mousemove " + sx + " " + std::to_string(rootY) + " mousedown 1 mousemove " +
-                                 sx + " " + std::to_string(rootY - distance / 2) + " mousemove " + sx + " " +
-                                 std::to_string(rootY - distance) + " mouseup 1";
+        const std::string drag = x11test::dragUpCommand(display, uiWindow(), x, y, distance);
         ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
     }
 
@@ -204,23 +179,17 @@ struct Lv2UiWindow : ::testing::Test {
     // The host's window: of the screen's visual (null), or of another one.
     void makeParent(Visual* visual, int depth) {
         Display* display = host->display;
-        const int screen = DefaultScreen(display);
         if (host->parent) XDestroyWindow(display, host->parent);
         if (!visual) {
-            host->parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
-                                               BlackPixel(display, screen), WhitePixel(display, screen));
-        } else {
-            XSetWindowAttributes attributes{};
-            attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
-            host->parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0, depth,
-                                         InputOutput, visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+            host->parent = x11test::openParent(display, kWidth, kHeight);
+            return;
         }
-        XSelectInput(display, host->parent, StructureNotifyMask);
-        XMapWindow(display, host->parent);
-        for (XEvent e;;) {
-            XNextEvent(display, &e);
-            if (e.type == MapNotify) break;
-        }
+        const int screen = DefaultScreen(display);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
+        host->parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0, depth, InputOutput,
+                                     visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+        x11test::mapAndWait(display, host->parent);
     }
 
     static std::string outputPath(const std::string& name) { return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "/" + name; }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 
 #include "kit/PngCodec.h"
 #include "tests/editor/PanelPicture.h"
+#include "tests/kit/window/X11TestWindow.h"
 #include "tests/plugin/PluginHarness.h"
 
 namespace {
@@ -58,15 +58,7 @@ struct SondrelX11Host : ::testing::Test {
         display = XOpenDisplay(nullptr);
         if (!display) GTEST_SKIP() << "no X display (run under xvfb-run)";
         plugin = std::make_unique<PluginUnderTest>();
-        const int screen = DefaultScreen(display);
-        parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
-                                     BlackPixel(display, screen), WhitePixel(display, screen));
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        for (XEvent e;;) {
-            XNextEvent(display, &e);
-            if (e.type == MapNotify) break;
-        }
+        parent = x11test::openParent(display, kWidth, kHeight);
     }
 
     void TearDown() override {
@@ -77,29 +69,9 @@ struct SondrelX11Host : ::testing::Test {
         }
     }
 
-    Window editorWindow() {
-        Window root = 0, up = 0, *list = nullptr;
-        unsigned int n = 0;
-        XQueryTree(display, parent, &root, &up, &list, &n);
-        const Window child = n == 1 ? list[0] : 0;
-        if (list) XFree(list);
-        return child;
-    }
+    Window editorWindow() { return x11test::onlyChild(display, parent); }
 
-    PixelImage screenshot(Window window) {
-        PixelImage picture;
-        XImage* shot = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!shot) return picture;
-        picture.resize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned long p = XGetPixel(shot, x, y);
-                picture.set(x, y, {uint8_t((p & shot->red_mask) >> 16), uint8_t((p & shot->green_mask) >> 8),
-                                   uint8_t(p & shot->blue_mask), 255});
-            }
-        XDestroyImage(shot);
-        return picture;
-    }
+    PixelImage screenshot(Window window) { return x11test::screenshot(display, window, kWidth, kHeight); }
 
     // Where the screenshots go, for a person to look at.
     static std::string outputPath(const std::string& name) { return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "/" + name; }
@@ -132,13 +104,7 @@ TEST_F(SondrelX11Host, TheWindowShowsTheHeadlessPanelAndDragsAreAutomation) {
         plugin->host.clear();
         const float before = plugin->instance->getParameter(d.parameter);
         const PixelImage beforeDrag = screenshot(editor);
-        int rootX = 0, rootY = 0;
-        Window dummy;
-        XTranslateCoordinates(display, editor, DefaultRootWindow(display), d.x, d.y, &rootX, &rootY, &dummy);
-        const std::string x = std::to_string(rootX);
-        const std::string drag = "xdotool mousemove " + x + " " + std::to_string(rootY) + " mousedown 1 mousemove " +
-                                 x + " " + std::to_string(rootY - 15) + " mousemove " + x + " " +
-                                 std::to_string(rootY - 30) + " mouseup 1";
+        const std::string drag = x11test::dragUpCommand(display, editor, d.x, d.y, 30);
         ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
         auto automated = [&] {
             for (const HostCall& call : plugin->host.calls())
