@@ -100,6 +100,13 @@ struct ShifterVoice {
     int32_t* partialPeak = nullptr;  // H
     int32_t* partialEnd = nullptr;   // H
     int32_t partialCount = 0;
+    // Per bin below partialBins: 1 + the index of its partial, or 0 for bin 0
+    // and the peaks, which keep their phasors. lockRecord holds four floats
+    // per such number: the rotation (real, imaginary) and an all-ones mask
+    // where the partial is locked (slot 0 never is).
+    int32_t* partialSlot = nullptr;  // H + 8
+    float* lockRecord = nullptr;     // 4 * (H + 1)
+    int32_t partialBins = 0;         // bins of the analysis that found the partials; 0 without any
     uint64_t* risingBits = nullptr;  // H/64 + 1: work array of findPartials
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin

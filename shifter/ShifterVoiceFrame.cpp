@@ -120,7 +120,7 @@ void ShifterVoice::spreadOnsets()
 // at ratios other than 1 uses them.
 void ShifterVoice::findPartials()
 {
-    partialCount = 0;
+    partialCount = partialBins = 0;
     if (currentRatio == 1.0f) return;
     const float* s = prevMagnitudeSum;
     const int32_t bins = activeBins;
@@ -132,7 +132,14 @@ void ShifterVoice::findPartials()
     for (int32_t w = 0; w < words; ++w) {
         uint64_t bitsOfWord = 0;
         const int32_t from = w * 64, to = std::min(from + 64, bins - 1);
-        for (int32_t k = from; k < to; ++k) bitsOfWord |= static_cast<uint64_t>(s[k + 1] >= s[k]) << (k - from);
+        int32_t k = from;
+#if SONDREL_SIMD_SSE
+        for (; k + 4 <= to; k += 4) { // s + k + 1 is unaligned; k + 4 <= bins - 1 keeps it inside
+            const __m128 above = _mm_loadu_ps(s + k + 1), here = _mm_load_ps(s + k);
+            bitsOfWord |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpge_ps(above, here))) << (k - from);
+        }
+#endif
+        for (; k < to; ++k) bitsOfWord |= static_cast<uint64_t>(s[k + 1] >= s[k]) << (k - from);
         rising[w] = bitsOfWord;
     }
     // The first bin at or after k whose bit is `set`, or `bins - 1` (its bit,
@@ -146,15 +153,23 @@ void ShifterVoice::findPartials()
         return bins - 1;
     };
     int32_t count = 0;
+    int32_t* slot = partialSlot;
+    slot[0] = 0;
     for (int32_t k = 1; k < bins;) {
         const int32_t peak = next(k, false);
         const int32_t end = peak + 1 < bins ? next(peak + 1, true) + 1 : bins;
         partialPeak[count] = peak;
         partialEnd[count] = end;
         ++count;
+        // Eight at a time (the array has room beyond H): what overshoots is
+        // the next partial's to overwrite, or lies beyond the bins.
+        for (int32_t b = k; b < end; b += 8)
+            for (int32_t j = 0; j < 8; ++j) slot[b + j] = count;
+        slot[peak] = 0;
         k = end;
     }
     partialCount = count;
+    partialBins = bins;
 }
 
 // Normalises the spectrum of channel ch to unit phasors (approximate
@@ -234,25 +249,58 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
     float* synthIm = synthPhasor[ch] + h;
     const float* phasorRe = lastPhasor[ch];
     const float* phasorIm = lastPhasor[ch] + h;
-    int32_t begin = 1;
-    for (int32_t i = 0; i < partialCount; begin = partialEnd[i++]) {
+    // First each partial's rotation, from its peak's analysed to its
+    // synthesis phasor, into its record (the peaks are read before any bin is
+    // written, and no partial holds another's peak)...
+    float* record = lockRecord;
+    record[0] = record[1] = record[2] = record[3] = 0.0f;
+    float locked;
+    {
+        const uint32_t allOnes = 0xffffffffu;
+        std::memcpy(&locked, &allOnes, sizeof locked);
+    }
+    for (int32_t i = 0; i < partialCount; ++i) {
+        float* r = record + 4 * (i + 1);
+        r[0] = r[1] = r[2] = r[3] = 0.0f;
         const int32_t peak = partialPeak[i];
-        if (peak >= bins) break; // partials of a wider analysis than the current geometry
+        if (peak >= bins) continue; // partials of a wider analysis than the current geometry
         const float pr = phasorRe[peak], pi = phasorIm[peak];
         const float xr = synthRe[peak], xi = synthIm[peak];
         const float analysed = pr * pr + pi * pi, synthesised = xr * xr + xi * xi;
         // A silent or cleared phasor carries no phase: such a partial keeps its own steps.
         if (!(analysed > 0.25f && synthesised > 0.25f)) continue;
-        // The rotation from the peak's analysed to its synthesis phasor.
-        const float rr = (xr * pr + xi * pi) / analysed, ri = (xi * pr - xr * pi) / analysed;
-        const int32_t end = std::min(partialEnd[i], bins);
-        for (int32_t k = begin; k < end; ++k) {
-            const float ar = phasorRe[k], ai = phasorIm[k];
-            synthRe[k] = rr * ar - ri * ai;
-            synthIm[k] = rr * ai + ri * ar;
-        }
-        synthRe[peak] = xr; // the peak keeps its own phasor exactly
-        synthIm[peak] = xi;
+        r[0] = (xr * pr + xi * pi) / analysed;
+        r[1] = (xi * pr - xr * pi) / analysed;
+        r[2] = locked;
+    }
+    // ...then every bin of a locked partial but its peak takes the rotation of
+    // its analysed phasor, four bins at a time with the same operations per
+    // lane as one at a time.
+    const int32_t lockedBins = std::min(bins, partialBins);
+    const int32_t* slot = partialSlot;
+    const int32_t groupedBins = std::max<int32_t>(lockedBins, 0) & ~3;
+#if SONDREL_SIMD_SSE
+    for (int32_t k = 0; k < groupedBins; k += 4) {
+        __m128 rr = _mm_load_ps(record + 4 * slot[k]), ri = _mm_load_ps(record + 4 * slot[k + 1]);
+        __m128 mask = _mm_load_ps(record + 4 * slot[k + 2]), unused = _mm_load_ps(record + 4 * slot[k + 3]);
+        _MM_TRANSPOSE4_PS(rr, ri, mask, unused);
+        const __m128 ar = _mm_load_ps(phasorRe + k), ai = _mm_load_ps(phasorIm + k);
+        const __m128 yr = _mm_sub_ps(_mm_mul_ps(rr, ar), _mm_mul_ps(ri, ai));
+        const __m128 yi = _mm_add_ps(_mm_mul_ps(rr, ai), _mm_mul_ps(ri, ar));
+        const __m128 xr = _mm_load_ps(synthRe + k), xi = _mm_load_ps(synthIm + k);
+        _mm_store_ps(synthRe + k, _mm_or_ps(_mm_and_ps(mask, yr), _mm_andnot_ps(mask, xr)));
+        _mm_store_ps(synthIm + k, _mm_or_ps(_mm_and_ps(mask, yi), _mm_andnot_ps(mask, xi)));
+    }
+    const int32_t scalarFrom = groupedBins;
+#else
+    const int32_t scalarFrom = 0;
+#endif
+    for (int32_t k = scalarFrom; k < lockedBins; ++k) {
+        const float* r = record + 4 * slot[k];
+        if (r[2] == 0.0f) continue; // unlocked: the all-ones mask is a NaN, never equal to 0
+        const float ar = phasorRe[k], ai = phasorIm[k];
+        synthRe[k] = r[0] * ar - r[1] * ai;
+        synthIm[k] = r[0] * ai + r[1] * ar;
     }
 }
 

@@ -124,6 +124,8 @@ bool ShifterVoice::allocateArrays()
     take(onsetAge, h);
     take(partialPeak, h);
     take(partialEnd, h);
+    take(partialSlot, h + 8);
+    take(lockRecord, 4 * (h + 1));
     take(risingBits, h / 64 + 1);
     take(growth, h + 1);
     take(secondEnvelope, h + 1);
@@ -187,12 +189,12 @@ void ShifterVoice::releaseTables()
 
 void ShifterVoice::releaseArrays()
 {
-    float** floats[] = {&ratioHistory, &prevMagnitudeSum, &growth, &secondEnvelope};
+    float** floats[] = {&ratioHistory, &prevMagnitudeSum, &growth, &secondEnvelope, &lockRecord};
     for (float** p : floats) {
         alignedFree(*p);
         *p = nullptr;
     }
-    for (int32_t** p : {&onsetAge, &partialPeak, &partialEnd}) {
+    for (int32_t** p : {&onsetAge, &partialPeak, &partialEnd, &partialSlot}) {
         alignedFree(*p);
         *p = nullptr;
     }
@@ -311,7 +313,7 @@ void ShifterVoice::reset()
     const int32_t n = fftSize, h = halfSize;
     for (int32_t i = 0; i < n; ++i) ratioHistory[i] = targetRatio;
     clear(onsetAge, h);
-    partialCount = 0;
+    partialCount = partialBins = 0;
     clear(prevMagnitudeSum, h);
     clear(growth, h + 1);
     clear(secondEnvelope, h + 1);
