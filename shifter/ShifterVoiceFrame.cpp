@@ -70,7 +70,19 @@ void ShifterVoice::measureBins()
         store(growth + k, sum / (load(prevMagnitudeSum + k) + eps));
         store(prevMagnitudeSum + k, sum);
     }
-    for (int32_t k = 0; k < activeBins; ++k) {
+    int32_t k = 0;
+#if SONDREL_SIMD_SSE
+    const __m128i lastAge = _mm_set1_epi32(INT32_MAX), oneMore = _mm_set1_epi32(1);
+    for (const int32_t grouped = std::max<int32_t>(activeBins, 0) & ~3; k < grouped; k += 4) {
+        __m128i* age = reinterpret_cast<__m128i*>(onsetAge + k);
+        const __m128i a = _mm_load_si128(age);
+        const __m128i onset = _mm_castps_si128(_mm_cmpgt_ps(_mm_load_ps(growth + k), _mm_load_ps(onsetThreshold + k)));
+        // a + 1, but a where it is INT32_MAX, and 0 at an onset
+        const __m128i older = _mm_add_epi32(a, _mm_andnot_si128(_mm_cmpeq_epi32(a, lastAge), oneMore));
+        _mm_store_si128(age, _mm_andnot_si128(onset, older));
+    }
+#endif
+    for (; k < activeBins; ++k) {
         if (growth[k] > onsetThreshold[k]) onsetAge[k] = 0;
         else if (onsetAge[k] < INT32_MAX) onsetAge[k] += 1; // only zero / non-zero matters
     }
