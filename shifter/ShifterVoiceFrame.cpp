@@ -99,9 +99,25 @@ void ShifterVoice::spreadOnsets()
     const float* s = prevMagnitudeSum;
     const float split = peakSplitBin;
     const int32_t bins = activeBins;
+    // Bins without an onset only move the scans on: skip them four at a time.
+    const int32_t* age = onsetAge;
+    const int32_t readable = halfSize;
+    auto nextOnset = [age, readable](int32_t i, int32_t limit) {
+#if SONDREL_SIMD_SSE
+        for (const int32_t last = std::min(limit, readable) - 4; i <= last; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(age + i));
+            const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, _mm_setzero_si128())));
+            if (zero != 0) return i + static_cast<int32_t>(__builtin_ctz(static_cast<unsigned>(zero)));
+        }
+#endif
+        while (i < limit && age[i] != 0) ++i;
+        return i;
+    };
     if (split > 2.0f) {
+        int32_t below = static_cast<int32_t>(split); // the first bin from split up
+        if (static_cast<float>(below) < split) below += 1;
         int32_t i = 2;
-        while (static_cast<float>(i) < split) {
+        while ((i = nextOnset(i, below)) < below) {
             if (onsetAge[i] == 0 && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] && s[i + 1] > s[i + 2]) {
                 int32_t j = i + 1;
                 while (j < bins - 1 && s[j - 1] > s[j]) onsetAge[j++] = 0;
@@ -112,7 +128,7 @@ void ShifterVoice::spreadOnsets()
         }
     }
     int32_t i = std::max<int32_t>(1, static_cast<int32_t>(split));
-    while (i < bins - 2) {
+    while ((i = nextOnset(i, bins - 2)) < bins - 2) {
         if (onsetAge[i] == 0 && s[i] > s[i - 1] && s[i] > s[i + 1]) {
             int32_t j = i - 1;
             while (static_cast<float>(j) >= split && s[j + 1] > s[j]) onsetAge[j--] = 0;
