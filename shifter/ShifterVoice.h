@@ -107,7 +107,7 @@ struct ShifterVoice {
     int32_t* partialSlot = nullptr;  // H + 8
     float* lockRecord = nullptr;     // 4 * (H + 1)
     int32_t partialBins = 0;         // bins of the analysis that found the partials; 0 without any
-    uint64_t* risingBits = nullptr;  // H/64 + 1: work array of findPartials
+    uint64_t* risingBits = nullptr;  // H/64 + 1: work array of spreadOnsets and findPartials
     float* ratioHistory = nullptr;   // N: targetRatio per input sample, indexed like the input ring
     float* onsetThreshold = nullptr; // H: growth threshold per bin
     float* envelopeCoeff = nullptr;  // H: envelope smoothing coefficient per bin

@@ -127,17 +127,40 @@ void ShifterVoice::spreadOnsets()
             }
         }
     }
-    int32_t i = std::max<int32_t>(1, static_cast<int32_t>(split));
-    while ((i = nextOnset(i, bins - 2)) < bins - 2) {
-        if (onsetAge[i] == 0 && s[i] > s[i - 1] && s[i] > s[i + 1]) {
-            int32_t j = i - 1;
-            while (static_cast<float>(j) >= split && s[j + 1] > s[j]) onsetAge[j--] = 0;
-            j = i + 1;
-            while (j < bins - 1 && s[j - 1] > s[j]) onsetAge[j++] = 0;
-            i = j + 1;
-        } else {
-            i += 1;
-        }
+    // From split up, the bins that start a spread (an onset at a strict peak)
+    // are marked first, as bit k of `starts`: a spread changes only bins the
+    // scan has passed or then skips, so the marks stay true.
+    const int32_t from = std::max<int32_t>(1, static_cast<int32_t>(split)), to = bins - 2;
+    if (from >= to) return;
+    uint64_t* starts = risingBits;
+    for (int32_t w = from / 64; w * 64 < to; ++w) starts[w] = 0;
+    int32_t k = from;
+#if SONDREL_SIMD_SSE
+    for (; k + 4 <= to; k += 4) { // reads s up to k + 4 <= bins - 2
+        const __m128 here = _mm_loadu_ps(s + k);
+        const __m128 peak = _mm_and_ps(_mm_cmpgt_ps(here, _mm_loadu_ps(s + k - 1)), _mm_cmpgt_ps(here, _mm_loadu_ps(s + k + 1)));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(age + k));
+        const __m128 onset = _mm_castsi128_ps(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
+        const uint64_t marks = static_cast<uint64_t>(_mm_movemask_ps(_mm_and_ps(peak, onset)));
+        starts[k / 64] |= marks << (k % 64); // k % 4 == from % 4: four bits may straddle a word
+        if (k % 64 > 60) starts[k / 64 + 1] |= marks >> (64 - k % 64);
+    }
+#endif
+    for (; k < to; ++k)
+        if (onsetAge[k] == 0 && s[k] > s[k - 1] && s[k] > s[k + 1]) starts[k / 64] |= uint64_t{1} << (k % 64);
+    for (int32_t i = from; i < to;) {
+        // the next marked bin at or after i
+        int32_t w = i / 64;
+        uint64_t bitsOfWord = starts[w] & (~uint64_t{0} << (i % 64));
+        while (bitsOfWord == 0 && ++w * 64 < to) bitsOfWord = starts[w];
+        if (bitsOfWord == 0) break;
+        i = w * 64 + ctz64(bitsOfWord);
+        if (i >= to) break;
+        int32_t j = i - 1;
+        while (static_cast<float>(j) >= split && s[j + 1] > s[j]) onsetAge[j--] = 0;
+        j = i + 1;
+        while (j < bins - 1 && s[j - 1] > s[j]) onsetAge[j++] = 0;
+        i = j + 1;
     }
 }
 
