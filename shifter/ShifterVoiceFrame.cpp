@@ -310,7 +310,33 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
         const uint32_t allOnes = 0xffffffffu;
         std::memcpy(&locked, &allOnes, sizeof locked);
     }
-    for (int32_t i = 0; i < partialCount; ++i) {
+    int32_t i = 0;
+#if SONDREL_SIMD_SSE
+    // Four partials at a time, each lane as the one-at-a-time body below.
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128i binCount = _mm_set1_epi32(bins);
+    for (; i + 4 <= partialCount; i += 4) {
+        const int32_t* peak = partialPeak + i;
+        auto gather = [peak](const float* p) { return _mm_setr_ps(p[peak[0]], p[peak[1]], p[peak[2]], p[peak[3]]); };
+        const __m128 pr = gather(phasorRe), pi = gather(phasorIm), xr = gather(synthRe), xi = gather(synthIm);
+        const __m128 analysed = _mm_add_ps(_mm_mul_ps(pr, pr), _mm_mul_ps(pi, pi));
+        const __m128 synthesised = _mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi));
+        const __m128i inside = _mm_cmpgt_epi32(binCount, _mm_loadu_si128(reinterpret_cast<const __m128i*>(peak)));
+        __m128 mask = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(analysed, quarter), _mm_cmpgt_ps(synthesised, quarter)),
+                                 _mm_castsi128_ps(inside));
+        // Unlocked lanes divide by 1, so that no lane divides 0 by 0 (a host may unmask that exception).
+        const __m128 divisor = _mm_or_ps(_mm_and_ps(mask, analysed), _mm_andnot_ps(mask, _mm_set1_ps(1.0f)));
+        __m128 rr = _mm_and_ps(mask, _mm_div_ps(_mm_add_ps(_mm_mul_ps(xr, pr), _mm_mul_ps(xi, pi)), divisor));
+        __m128 ri = _mm_and_ps(mask, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(xi, pr), _mm_mul_ps(xr, pi)), divisor));
+        __m128 zero = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(rr, ri, mask, zero);
+        _mm_store_ps(record + 4 * (i + 1), rr);
+        _mm_store_ps(record + 4 * (i + 2), ri);
+        _mm_store_ps(record + 4 * (i + 3), mask);
+        _mm_store_ps(record + 4 * (i + 4), zero);
+    }
+#endif
+    for (; i < partialCount; ++i) {
         float* r = record + 4 * (i + 1);
         r[0] = r[1] = r[2] = r[3] = 0.0f;
         const int32_t peak = partialPeak[i];
