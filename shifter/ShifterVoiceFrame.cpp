@@ -193,31 +193,36 @@ void ShifterVoice::findPartials()
         for (; k < to; ++k) bitsOfWord |= static_cast<uint64_t>(s[k + 1] >= s[k]) << (k - from);
         rising[w] = bitsOfWord;
     }
-    // The first bin at or after k whose bit is `set`, or `bins - 1` (its bit,
-    // and those beyond, count as clear for the climb and as set for the fall).
-    auto next = [rising, bins](int32_t k, bool set) {
-        for (int32_t w = k / 64; w * 64 < bins - 1; ++w) {
-            uint64_t bitsOfWord = set ? rising[w] : ~rising[w];
-            if (w == k / 64) bitsOfWord &= ~uint64_t{0} << (k % 64);
-            if (bitsOfWord != 0) return std::min(w * 64 + ctz64(bitsOfWord), bins - 1);
+    // Bit bins - 1 and those beyond are clear. From a partial's first bin
+    // the sum climbs to the first clear bit, the peak, and falls to the
+    // first set bit after it, the valley (or to bins - 1, the last bin). So
+    // the peaks are the set-to-clear steps of the bits, and bin 1 when its
+    // bit is clear; the valleys are the clear-to-set steps from bin 2 up (a
+    // step at bin 1 lies below the first partial's peak). The partials
+    // alternate with them: each has one peak, and each but the last one valley.
+    int32_t count = 0, valleys = 0;
+    uint64_t below = 0; // bit 63 of the previous word
+    for (int32_t w = 0; w < words; ++w) {
+        const uint64_t r = rising[w], previous = (r << 1) | below;
+        below = r >> 63;
+        uint64_t peaks = ~r & previous, ends = r & ~previous;
+        if (w == 0) {
+            peaks = (peaks & ~uint64_t{3}) | (~r & 2);
+            ends &= ~uint64_t{3};
         }
-        return bins - 1;
-    };
-    int32_t count = 0;
+        for (; peaks != 0; peaks &= peaks - 1) partialPeak[count++] = w * 64 + ctz64(peaks);
+        for (; ends != 0; ends &= ends - 1) partialEnd[valleys++] = w * 64 + ctz64(ends) + 1;
+    }
+    if (count == 0) return; // cannot happen: bit bins - 1 is clear, so some climb ends
+    partialEnd[count - 1] = bins; // the last partial falls to the last bin
+    // Each bin's partial, eight at a time (the array has room beyond H): what
+    // overshoots is the next partial's to overwrite, or lies beyond the bins.
     int32_t* slot = partialSlot;
     slot[0] = 0;
-    for (int32_t k = 1; k < bins;) {
-        const int32_t peak = next(k, false);
-        const int32_t end = peak + 1 < bins ? next(peak + 1, true) + 1 : bins;
-        partialPeak[count] = peak;
-        partialEnd[count] = end;
-        ++count;
-        // Eight at a time (the array has room beyond H): what overshoots is
-        // the next partial's to overwrite, or lies beyond the bins.
-        for (int32_t b = k; b < end; b += 8)
-            for (int32_t j = 0; j < 8; ++j) slot[b + j] = count;
-        slot[peak] = 0;
-        k = end;
+    for (int32_t i = 0, k = 1; i < count; k = partialEnd[i++]) {
+        for (int32_t b = k; b < partialEnd[i]; b += 8)
+            for (int32_t n = 0; n < 8; ++n) slot[b + n] = i + 1;
+        slot[partialPeak[i]] = 0;
     }
     partialCount = count;
     partialBins = bins;
