@@ -181,10 +181,17 @@ void ShifterBank::retireVoice(int finished, int last)
     voiceSlots[finished] = moving;
 }
 
-void ShifterBank::updateRatios(int v, const BankControl& control, float offset)
+// Runs every frame for every voice: the ratios are recomputed only when a
+// voice's pitch or formant position moved.
+inline void ShifterBank::updateRatios(int v, const BankControl& control, float offset)
 {
     const float p = control.pitchSemitones + offset;
     const float f = control.formantSemitones + offset;
+    if (p != lastPitchSemitones[v] || f != lastFormantSemitones[v]) recomputeRatios(v, p, f);
+}
+
+void ShifterBank::recomputeRatios(int v, float p, float f)
+{
     if (p != lastPitchSemitones[v]) {
         lastPitchSemitones[v] = p;
         double power;

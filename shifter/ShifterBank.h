@@ -81,5 +81,6 @@ struct ShifterBank {
     // settings plus the voice's semitone offset, and hand them to the voice
     // in slot v (non-null).
     void updateRatios(int v, const BankControl& control, float semitoneOffset);
+    void recomputeRatios(int v, float pitchSemitones, float formantSemitones); // the slow part of updateRatios
     void setVoiceInputs(int v, bool preserveFormants);
 };
