@@ -176,8 +176,8 @@ struct ShifterVoice {
     void spreadOnsets();
     void findPartials();       // partialPeak, partialEnd from the magnitude sum
     void computePhaseSteps(int32_t ch);
-    void advancePhasors(int32_t ch);   // synthPhasor of every active bin, one synthesis step on
-    void lockPhasesToPeaks(int32_t ch); // each partial's bins take their phases from its peak
+    void advancePhasors(int32_t ch, int32_t from); // synthPhasor of the active bins from `from` (a multiple of 4), one synthesis step on
+    void advanceLockedPhasors(int32_t ch); // advancePhasors from 0, then each partial's bins take their phases from its peak
     void synthesizeFrames(int32_t ch); // leaves time frames in lowFrame[ch] and highFrame[ch]
     // Pitching up far enough that a compressed frame ends before the high
     // band's window begins, the high band adds nothing; its inverse

@@ -261,7 +261,7 @@ void ShifterVoice::computePhaseSteps(int32_t ch)
 // Advances the synthesis phasor of every active bin by the latest phase step
 // (at an onset it takes the current phasor instead); bins from activeBins on
 // keep their phasors.
-void ShifterVoice::advancePhasors(int32_t ch)
+void ShifterVoice::advancePhasors(int32_t ch, int32_t from)
 {
     const int32_t h = halfSize;
     float* synthRe = synthPhasor[ch];
@@ -271,14 +271,14 @@ void ShifterVoice::advancePhasors(int32_t ch)
     const int32_t groupedBins = std::max<int32_t>(activeBins, 0) & ~3;
     {
         using namespace simd;
-        for (int32_t k = 0; k < groupedBins; k += 4) {
+        for (int32_t k = from; k < groupedBins; k += 4) {
             const Float4 ox = load(synthRe + k), oy = load(synthIm + k), u = load(stepRe + k), v = load(stepIm + k);
             const Mask4 onset = isZero(onsetAge + k);
             store(synthRe + k, select(onset, u, ox * u - oy * v));
             store(synthIm + k, select(onset, v, oy * u + ox * v));
         }
     }
-    for (int32_t k = groupedBins; k < activeBins; ++k) {
+    for (int32_t k = std::max(groupedBins, from); k < activeBins; ++k) {
         if (onsetAge[k] == 0) {
             synthRe[k] = stepRe[k];
             synthIm[k] = stepIm[k];
@@ -297,14 +297,18 @@ void ShifterVoice::advancePhasors(int32_t ch)
 // bins drift apart by their difference times the surplus: the partial loses
 // level for as long as it is held. So each bin of a partial takes its peak's
 // synthesis phase plus its own analysed phase difference to the peak; a peak
-// with an onset thereby renews its whole partial.
-void ShifterVoice::lockPhasesToPeaks(int32_t ch)
+// with an onset thereby renews its whole partial. The phasors are advanced in
+// the same pass: the peaks' advanced phasors are formed first, as
+// advancePhasors forms them.
+void ShifterVoice::advanceLockedPhasors(int32_t ch)
 {
     const int32_t h = halfSize, bins = activeBins;
     float* synthRe = synthPhasor[ch];
     float* synthIm = synthPhasor[ch] + h;
     const float* phasorRe = lastPhasor[ch];
     const float* phasorIm = lastPhasor[ch] + h;
+    const float* stepRe = phaseStep[ch];
+    const float* stepIm = phaseStep[ch] + h;
     // First each partial's rotation, from its peak's analysed to its
     // synthesis phasor, into its record (the peaks are read before any bin is
     // written, and no partial holds another's peak)...
@@ -323,7 +327,12 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
     for (; i + 4 <= partialCount; i += 4) {
         const int32_t* peak = partialPeak + i;
         auto gather = [peak](const float* p) { return _mm_setr_ps(p[peak[0]], p[peak[1]], p[peak[2]], p[peak[3]]); };
-        const __m128 pr = gather(phasorRe), pi = gather(phasorIm), xr = gather(synthRe), xi = gather(synthIm);
+        const __m128 pr = gather(phasorRe), pi = gather(phasorIm), u = gather(stepRe), v = gather(stepIm);
+        const __m128 ox = gather(synthRe), oy = gather(synthIm);
+        const __m128i ages = _mm_setr_epi32(onsetAge[peak[0]], onsetAge[peak[1]], onsetAge[peak[2]], onsetAge[peak[3]]);
+        const __m128 onset = _mm_castsi128_ps(_mm_cmpeq_epi32(ages, _mm_setzero_si128()));
+        const __m128 xr = _mm_or_ps(_mm_and_ps(onset, u), _mm_andnot_ps(onset, _mm_sub_ps(_mm_mul_ps(ox, u), _mm_mul_ps(oy, v))));
+        const __m128 xi = _mm_or_ps(_mm_and_ps(onset, v), _mm_andnot_ps(onset, _mm_add_ps(_mm_mul_ps(oy, u), _mm_mul_ps(ox, v))));
         const __m128 analysed = _mm_add_ps(_mm_mul_ps(pr, pr), _mm_mul_ps(pi, pi));
         const __m128 synthesised = _mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi));
         const __m128i inside = _mm_cmpgt_epi32(binCount, _mm_loadu_si128(reinterpret_cast<const __m128i*>(peak)));
@@ -347,7 +356,9 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
         const int32_t peak = partialPeak[i];
         if (peak >= bins) continue; // partials of a wider analysis than the current geometry
         const float pr = phasorRe[peak], pi = phasorIm[peak];
-        const float xr = synthRe[peak], xi = synthIm[peak];
+        const float ox = synthRe[peak], oy = synthIm[peak], u = stepRe[peak], v = stepIm[peak];
+        const bool onset = onsetAge[peak] == 0;
+        const float xr = onset ? u : ox * u - oy * v, xi = onset ? v : oy * u + ox * v;
         const float analysed = pr * pr + pi * pi, synthesised = xr * xr + xi * xi;
         // A silent or cleared phasor carries no phase: such a partial keeps its own steps.
         if (!(analysed > 0.25f && synthesised > 0.25f)) continue;
@@ -355,29 +366,34 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
         r[1] = (xi * pr - xr * pi) / analysed;
         r[2] = locked;
     }
-    // ...then every bin of a locked partial but its peak takes the rotation of
-    // its analysed phasor, four bins at a time with the same operations per
-    // lane as one at a time.
+    // ...then, four bins at a time, every bin is advanced, and every bin of a
+    // locked partial but its peak takes the rotation of its analysed phasor
+    // instead (each lane with the operations of the one-at-a-time bodies);
+    // the rest of the bins are advanced by advancePhasors and locked one by one.
     const int32_t lockedBins = std::min(bins, partialBins);
     const int32_t* slot = partialSlot;
-    const int32_t groupedBins = std::max<int32_t>(lockedBins, 0) & ~3;
+    int32_t groupedBins = 0;
 #if SONDREL_SIMD_SSE
+    groupedBins = std::max<int32_t>(lockedBins, 0) & ~3;
     for (int32_t k = 0; k < groupedBins; k += 4) {
         __m128 rr = _mm_load_ps(record + 4 * slot[k]), ri = _mm_load_ps(record + 4 * slot[k + 1]);
         __m128 mask = _mm_load_ps(record + 4 * slot[k + 2]), unused = _mm_load_ps(record + 4 * slot[k + 3]);
         _MM_TRANSPOSE4_PS(rr, ri, mask, unused);
+        const __m128 ox = _mm_load_ps(synthRe + k), oy = _mm_load_ps(synthIm + k);
+        const __m128 u = _mm_load_ps(stepRe + k), v = _mm_load_ps(stepIm + k);
+        const __m128 onset = _mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(onsetAge + k)), _mm_setzero_si128()));
+        const __m128 xr = _mm_or_ps(_mm_and_ps(onset, u), _mm_andnot_ps(onset, _mm_sub_ps(_mm_mul_ps(ox, u), _mm_mul_ps(oy, v))));
+        const __m128 xi = _mm_or_ps(_mm_and_ps(onset, v), _mm_andnot_ps(onset, _mm_add_ps(_mm_mul_ps(oy, u), _mm_mul_ps(ox, v))));
         const __m128 ar = _mm_load_ps(phasorRe + k), ai = _mm_load_ps(phasorIm + k);
         const __m128 yr = _mm_sub_ps(_mm_mul_ps(rr, ar), _mm_mul_ps(ri, ai));
         const __m128 yi = _mm_add_ps(_mm_mul_ps(rr, ai), _mm_mul_ps(ri, ar));
-        const __m128 xr = _mm_load_ps(synthRe + k), xi = _mm_load_ps(synthIm + k);
         _mm_store_ps(synthRe + k, _mm_or_ps(_mm_and_ps(mask, yr), _mm_andnot_ps(mask, xr)));
         _mm_store_ps(synthIm + k, _mm_or_ps(_mm_and_ps(mask, yi), _mm_andnot_ps(mask, xi)));
     }
-    const int32_t scalarFrom = groupedBins;
-#else
-    const int32_t scalarFrom = 0;
 #endif
-    for (int32_t k = scalarFrom; k < lockedBins; ++k) {
+    advancePhasors(ch, groupedBins);
+    for (int32_t k = groupedBins; k < lockedBins; ++k) {
         const float* r = record + 4 * slot[k];
         if (r[2] == 0.0f) continue; // unlocked: the all-ones mask is a NaN, never equal to 0
         const float ar = phasorRe[k], ai = phasorIm[k];
@@ -392,10 +408,10 @@ void ShifterVoice::lockPhasesToPeaks(int32_t ch)
 void ShifterVoice::synthesizeFrames(int32_t ch)
 {
     const int32_t h = halfSize, n = fftSize;
-    advancePhasors(ch);
     // At ratio 1 every synthesis follows one analysis and the phases come
     // out as analysed; otherwise the partials are held together.
-    if (currentRatio != 1.0f) lockPhasesToPeaks(ch);
+    if (currentRatio != 1.0f) advanceLockedPhasors(ch);
+    else advancePhasors(ch, 0);
     const float* source = appliedFormantRatio == 1.0f ? magnitude[ch] : formantMagnitude[ch];
     float* lowRe = lowFrame[ch];
     float* lowIm = lowFrame[ch] + h;
