@@ -204,7 +204,7 @@ void ShifterBank::recomputeRatios(int v, float p, float f)
     }
 }
 
-void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
+inline void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
 {
     ShifterVoice* voice = voiceSlots[v];
     voice->formantRatio = preserveFormants ? formantCorrection[v] : 1.0f;
