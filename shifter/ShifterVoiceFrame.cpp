@@ -52,7 +52,6 @@ void ShifterVoice::measureBins()
     using namespace simd;
     const int32_t h = halfSize;
     const int32_t bins4 = roundedBins(activeBins);
-    clearFloats(growth, h);
     const Float4 eps = splat(epsilon);
     for (int32_t ch = 0; ch < channels; ++ch) {
         const float* re = lowFrame[ch];
@@ -62,7 +61,8 @@ void ShifterVoice::measureBins()
             const Float4 c = load(re + k), d = load(im + k);
             const Float4 m = squareRoot(c * c + d * d + eps);
             store(mag + k, m);
-            store(growth + k, load(growth + k) + m);
+            // The first channel's magnitude is the sum so far exactly (0 + m is m).
+            store(growth + k, ch == 0 ? m : load(growth + k) + m);
         }
     }
     for (int32_t k = 0; k < bins4; k += 4) {
