@@ -181,15 +181,6 @@ void ShifterBank::retireVoice(int finished, int last)
     voiceSlots[finished] = moving;
 }
 
-// Runs every frame for every voice: the ratios are recomputed only when a
-// voice's pitch or formant position moved.
-inline void ShifterBank::updateRatios(int v, const BankControl& control, float offset)
-{
-    const float p = control.pitchSemitones + offset;
-    const float f = control.formantSemitones + offset;
-    if (p != lastPitchSemitones[v] || f != lastFormantSemitones[v]) recomputeRatios(v, p, f);
-}
-
 void ShifterBank::recomputeRatios(int v, float p, float f)
 {
     if (p != lastPitchSemitones[v]) {
@@ -204,7 +195,7 @@ void ShifterBank::recomputeRatios(int v, float p, float f)
     }
 }
 
-inline void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
+void ShifterBank::setVoiceInputs(int v, bool preserveFormants)
 {
     ShifterVoice* voice = voiceSlots[v];
     voice->formantRatio = preserveFormants ? formantCorrection[v] : 1.0f;

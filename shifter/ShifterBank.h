@@ -80,7 +80,14 @@ struct ShifterBank {
     // Audio thread, per voice v: refresh the cached ratios for the frame's
     // settings plus the voice's semitone offset, and hand them to the voice
     // in slot v (non-null).
-    void updateRatios(int v, const BankControl& control, float semitoneOffset);
+    // Runs every frame for every voice (so it is inline): the ratios are
+    // recomputed only when a voice's pitch or formant position moved.
+    void updateRatios(int v, const BankControl& control, float semitoneOffset)
+    {
+        const float p = control.pitchSemitones + semitoneOffset;
+        const float f = control.formantSemitones + semitoneOffset;
+        if (p != lastPitchSemitones[v] || f != lastFormantSemitones[v]) recomputeRatios(v, p, f);
+    }
     void recomputeRatios(int v, float pitchSemitones, float formantSemitones); // the slow part of updateRatios
     void setVoiceInputs(int v, bool preserveFormants);
 };

@@ -177,7 +177,11 @@ struct ShifterVoice {
     void findPartials();       // partialPeak, partialEnd from the magnitude sum
     void computePhaseSteps(int32_t ch);
     void advancePhasors(int32_t ch, int32_t from); // synthPhasor of the active bins from `from` (a multiple of 4), one synthesis step on
-    void advanceLockedPhasors(int32_t ch); // advancePhasors from 0, then each partial's bins take their phases from its peak
+    // advancePhasors from 0, then each partial's bins take their phases from
+    // its peak; the bins below the returned count (a multiple of 4) are also
+    // scaled and split into the bands as synthesizeFrames does, and quiet is
+    // cleared if any of them is heard.
+    int32_t advanceLockAndSplit(int32_t ch, bool& quiet);
     void synthesizeFrames(int32_t ch); // leaves time frames in lowFrame[ch] and highFrame[ch]
     // Pitching up far enough that a compressed frame ends before the high
     // band's window begins, the high band adds nothing; its inverse

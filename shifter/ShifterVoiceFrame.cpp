@@ -37,6 +37,38 @@ int32_t lowBandBins(const float* taper, int32_t bins)
     return below;
 }
 
+// The scaled and split spectrum synthesizeFrames writes: phasor times
+// gain * source, the low band weighted by taper, the high band by 1 - taper.
+struct BandOutputs {
+    const float* source;
+    const float* taper;
+    float* lowRe;
+    float* lowIm;
+    float* highRe;
+    float* highIm;
+    float gain;
+};
+
+// Bins k .. k + 3 of the band outputs from the phasors x + jy; true when any
+// of their magnitudes is above silence.
+inline bool splitFourBins(const BandOutputs& o, int32_t k, simd::Float4 x, simd::Float4 y)
+{
+    using namespace simd;
+    const Float4 a = splat(o.gain) * load(o.source + k);
+    const bool heard = anyGreater(a, splat(kSilenceLevel));
+    const Float4 t = load(o.taper + k), rest = splat(1.0f) - t;
+    store(o.lowRe + k, x * a * t);
+    store(o.lowIm + k, y * a * t);
+    store(o.highRe + k, rest * (x * a));
+    store(o.highIm + k, rest * (y * a));
+    return heard;
+}
+
+BandOutputs bandOutputs(const float* source, const float* taper, float* low, float* high, int32_t h, float gain)
+{
+    return {source, taper, low, low + h, high, high + h, gain};
+}
+
 } // namespace
 
 void ShifterVoice::analyseFrames()
@@ -297,10 +329,10 @@ void ShifterVoice::advancePhasors(int32_t ch, int32_t from)
 // bins drift apart by their difference times the surplus: the partial loses
 // level for as long as it is held. So each bin of a partial takes its peak's
 // synthesis phase plus its own analysed phase difference to the peak; a peak
-// with an onset thereby renews its whole partial. The phasors are advanced in
-// the same pass: the peaks' advanced phasors are formed first, as
-// advancePhasors forms them.
-void ShifterVoice::advanceLockedPhasors(int32_t ch)
+// with an onset thereby renews its whole partial. The phasors are advanced,
+// and the lowest bins split into the bands, in the same pass: the peaks'
+// advanced phasors are formed first, as advancePhasors forms them.
+int32_t ShifterVoice::advanceLockAndSplit(int32_t ch, bool& quiet)
 {
     const int32_t h = halfSize, bins = activeBins;
     float* synthRe = synthPhasor[ch];
@@ -375,6 +407,9 @@ void ShifterVoice::advanceLockedPhasors(int32_t ch)
     int32_t groupedBins = 0;
 #if SONDREL_SIMD_SSE
     groupedBins = std::max<int32_t>(lockedBins, 0) & ~3;
+    const BandOutputs out = bandOutputs(appliedFormantRatio == 1.0f ? magnitude[ch] : formantMagnitude[ch], bandTaper,
+                                        lowFrame[ch], highFrame[ch], h, frameGain);
+    bool heard = false;
     for (int32_t k = 0; k < groupedBins; k += 4) {
         __m128 rr = _mm_load_ps(record + 4 * slot[k]), ri = _mm_load_ps(record + 4 * slot[k + 1]);
         __m128 mask = _mm_load_ps(record + 4 * slot[k + 2]), unused = _mm_load_ps(record + 4 * slot[k + 3]);
@@ -388,9 +423,13 @@ void ShifterVoice::advanceLockedPhasors(int32_t ch)
         const __m128 ar = _mm_load_ps(phasorRe + k), ai = _mm_load_ps(phasorIm + k);
         const __m128 yr = _mm_sub_ps(_mm_mul_ps(rr, ar), _mm_mul_ps(ri, ai));
         const __m128 yi = _mm_add_ps(_mm_mul_ps(rr, ai), _mm_mul_ps(ri, ar));
-        _mm_store_ps(synthRe + k, _mm_or_ps(_mm_and_ps(mask, yr), _mm_andnot_ps(mask, xr)));
-        _mm_store_ps(synthIm + k, _mm_or_ps(_mm_and_ps(mask, yi), _mm_andnot_ps(mask, xi)));
+        const __m128 zr = _mm_or_ps(_mm_and_ps(mask, yr), _mm_andnot_ps(mask, xr));
+        const __m128 zi = _mm_or_ps(_mm_and_ps(mask, yi), _mm_andnot_ps(mask, xi));
+        _mm_store_ps(synthRe + k, zr);
+        _mm_store_ps(synthIm + k, zi);
+        heard |= splitFourBins(out, k, {zr}, {zi});
     }
+    if (heard) quiet = false;
 #endif
     advancePhasors(ch, groupedBins);
     for (int32_t k = groupedBins; k < lockedBins; ++k) {
@@ -400,6 +439,7 @@ void ShifterVoice::advanceLockedPhasors(int32_t ch)
         synthRe[k] = r[0] * ar - r[1] * ai;
         synthIm[k] = r[0] * ai + r[1] * ar;
     }
+    return groupedBins;
 }
 
 // Advances the synthesis phasors, scales them by the (plain or
@@ -408,9 +448,12 @@ void ShifterVoice::advanceLockedPhasors(int32_t ch)
 void ShifterVoice::synthesizeFrames(int32_t ch)
 {
     const int32_t h = halfSize, n = fftSize;
+    bool quiet = true;
     // At ratio 1 every synthesis follows one analysis and the phases come
-    // out as analysed; otherwise the partials are held together.
-    if (currentRatio != 1.0f) advanceLockedPhasors(ch);
+    // out as analysed; otherwise the partials are held together (and the
+    // lowest bins are split into the bands in the same pass).
+    int32_t split = 0;
+    if (currentRatio != 1.0f) split = advanceLockAndSplit(ch, quiet);
     else advancePhasors(ch, 0);
     const float* source = appliedFormantRatio == 1.0f ? magnitude[ch] : formantMagnitude[ch];
     float* lowRe = lowFrame[ch];
@@ -420,23 +463,15 @@ void ShifterVoice::synthesizeFrames(int32_t ch)
     const float* synthRe = synthPhasor[ch];
     const float* synthIm = synthPhasor[ch] + h;
     const float gain = frameGain;
-    bool quiet = true;
     // Whole groups of four bins first, then the remaining active bins one by
     // one with the same operations.
     const int32_t groupedBins = std::max<int32_t>(activeBins, 0) & ~3;
     {
-        using namespace simd;
-        const Float4 gain4 = splat(gain), one = splat(1.0f), silence = splat(kSilenceLevel);
-        for (int32_t k = 0; k < groupedBins; k += 4) {
-            const Float4 a = gain4 * load(source + k);
-            if (quiet && anyGreater(a, silence)) quiet = false;
-            const Float4 x = load(synthRe + k), y = load(synthIm + k);
-            const Float4 t = load(bandTaper + k);
-            store(lowRe + k, x * a * t);
-            store(lowIm + k, y * a * t);
-            store(highRe + k, (one - t) * (x * a));
-            store(highIm + k, (one - t) * (y * a));
-        }
+        const BandOutputs out = bandOutputs(source, bandTaper, lowFrame[ch], highFrame[ch], h, gain);
+        bool heard = false;
+        for (int32_t k = split; k < groupedBins; k += 4)
+            heard |= splitFourBins(out, k, simd::load(synthRe + k), simd::load(synthIm + k));
+        if (heard) quiet = false;
     }
     for (int32_t k = groupedBins; k < activeBins; ++k) {
         const float a = gain * source[k];
