@@ -93,6 +93,32 @@ void readEnvelopes(float* const* envelopes, float* const* mags, float* const* co
     readEnvelopesOneByOne<C>(envelopes, mags, corrected, j, h, rho);
 }
 
+struct GainSums {
+    float plain, gained, plainSquares, gainedSquares;
+};
+
+// Caps each corrected bin at kMostBinGain times its plain magnitude and sums
+// the plain and the capped magnitudes and their squares per channel, each sum
+// in the order of the bins. The channels' sums run side by side: each add
+// waits only for its own sum's previous one.
+template <int C>
+void sumGains(float* const* mags, float* const* corrected, int32_t bins, GainSums* sums)
+{
+    GainSums local[C] = {}; // kept apart from the arrays written, so they stay in registers
+    for (int32_t k = 0; k < bins; ++k) {
+        for (int ch = 0; ch < C; ++ch) {
+            const float m = mags[ch][k];
+            const float c = std::min(corrected[ch][k], kMostBinGain * m);
+            corrected[ch][k] = c;
+            local[ch].plain += m;
+            local[ch].gained += c;
+            local[ch].plainSquares += m * m;
+            local[ch].gainedSquares += c * c;
+        }
+    }
+    for (int ch = 0; ch < C; ++ch) sums[ch] = local[ch];
+}
+
 } // namespace
 
 void ShifterVoice::correctFormants()
@@ -121,17 +147,13 @@ void ShifterVoice::correctFormants()
 void ShifterVoice::limitGain()
 {
     const int32_t bins = std::min(std::max<int32_t>(activeBins, 0), halfSize);
+    GainSums sums[2];
+    if (channels < 2) sumGains<1>(magnitude, formantMagnitude, bins, sums);
+    else sumGains<2>(magnitude, formantMagnitude, bins, sums);
     for (int32_t ch = 0; ch < channels; ++ch) {
-        const float* mag = magnitude[ch];
         float* corrected = formantMagnitude[ch];
-        float plain = 0.0f, gained = 0.0f, plainSquares = 0.0f, gainedSquares = 0.0f;
-        for (int32_t k = 0; k < bins; ++k) {
-            corrected[k] = std::min(corrected[k], kMostBinGain * mag[k]);
-            plain += mag[k];
-            gained += corrected[k];
-            plainSquares += mag[k] * mag[k];
-            gainedSquares += corrected[k] * corrected[k];
-        }
+        const float plain = sums[ch].plain, gained = sums[ch].gained;
+        const float plainSquares = sums[ch].plainSquares, gainedSquares = sums[ch].gainedSquares;
         float allowed = kMostSumGain * plain;
         // (gained / sqrt(gainedSquares)) / (plain / sqrt(plainSquares)), NaN when a sum is 0
         const float flattening = std::sqrt(plainSquares / gainedSquares) * (gained / plain);
