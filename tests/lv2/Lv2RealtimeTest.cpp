@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/lv2/AllocationCount.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/lv2/Lv2Host.h"
 
 namespace {
@@ -19,7 +19,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
     lv2.activate();
     std::vector<float> in(512, 0.25f), left, right;
     lv2.run(in.data(), in.data(), 512, left, right);
-    long seen = 0;
+    std::size_t seen = 0;
     for (int block = 0; block < 60; ++block) {
         lv2.control(0) = 0.5f + 0.005f * static_cast<float>(block % 10);
         lv2.control(6) = static_cast<float>(block % 7) / 7.0f;
@@ -30,19 +30,19 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
             midi = {{0x80, static_cast<uint8_t>(48 + (block - 3) % 24), 0}};
         // Only the plug-in's run is counted, not the test host's staging.
         lv2.stage(in.data(), in.data(), 512, midi);
-        const long before = allocationCount::onThisThread();
+        const std::size_t before = allocationCounter::onThisThread();
         lv2.runStaged(512);
-        seen += allocationCount::onThisThread() - before;
+        seen += allocationCounter::onThisThread() - before;
     }
-    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(seen, 0u);
 
     // A state restore at the rate the shifter is built for reloads the
     // program without rebuilding the shifter: nothing is allocated there either.
     std::vector<SavedProperty> saved;
     ASSERT_EQ(lv2.save(saved), LV2_STATE_SUCCESS);
-    const long before = allocationCount::onThisThread();
+    const std::size_t before = allocationCounter::onThisThread();
     ASSERT_EQ(lv2.restore(saved), LV2_STATE_SUCCESS);
-    EXPECT_EQ(allocationCount::onThisThread(), before);
+    EXPECT_EQ(allocationCounter::onThisThread(), before);
 }
 
 } // namespace

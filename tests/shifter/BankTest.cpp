@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "BankFixture.h"
 #include "SignalTools.h"
 #include "shifter/DelayLine.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "SignalTools.h"
 #include "engine/AudioEngine.h"
 #include "shifter/ShifterBank.h"

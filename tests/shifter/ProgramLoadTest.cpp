@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "SignalTools.h"
 #include "engine/AudioEngine.h"
 #include "engine/ParameterIndex.h"

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+thread_local std::size_t threadAllocations = 0;
 std::atomic<bool> failing{false};
 std::atomic<std::size_t> remaining{0};
 
@@ -14,6 +15,7 @@ std::atomic<std::size_t> remaining{0};
 bool admit()
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     if (!failing.load(std::memory_order_relaxed)) return true;
     std::size_t left = remaining.load(std::memory_order_relaxed);
     while (left > 0)
@@ -47,6 +49,8 @@ void* rawAllocate(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes
 namespace allocationCounter {
 
 std::size_t count() { return allocations.load(std::memory_order_relaxed); }
+
+std::size_t onThisThread() { return threadAllocations; }
 
 bool mallocHooked()
 {
