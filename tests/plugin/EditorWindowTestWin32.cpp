@@ -15,26 +15,13 @@
 
 #include "kit/PngCodec.h"
 #include "tests/editor/PanelPicture.h"
+#include "tests/kit/window/Win32TestWindow.h"
+#include "tests/plugin/EditorWindowCases.h"
 #include "tests/plugin/PluginHarness.h"
 
 namespace {
 
-constexpr int kWidth = 656;
-constexpr int kHeight = 392;
-// The caption fades out over 200 lamp periods of 40 ms after each open; the
-// comparison is made once it has gone (and the lamp has decayed).
-constexpr int kFadedIdlePeriods = 220;
-
-// Controls dragged upwards from their middle, and the parameter each shows.
-struct Drag {
-    const char* control;
-    int x, y;
-    int32_t parameter;
-};
-constexpr Drag kDrags[] = {
-    {"pitch wheel", 160, 153, 0},
-    {"Smooth knob", 248, 294, 2},
-};
+using namespace editorwindow;
 
 LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -59,33 +46,7 @@ bool pumpUntil(const std::function<bool()>& done, int seconds) {
     }
 }
 
-PixelImage screenshot(HWND window) {
-    HDC source = GetDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    PixelImage picture(kWidth, kHeight);
-    const auto* px = static_cast<const uint32_t*>(bits);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = px[y * kWidth + x];
-            picture.set(x, y, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
-        }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
-    return picture;
-}
+PixelImage screenshot(HWND window) { return win32test::screenshot(window, kWidth, kHeight); }
 
 std::string outputPath(const std::string& name) {
     return std::string(SONDREL_WINDOW_OUTPUT_DIR) + "\\" + name;

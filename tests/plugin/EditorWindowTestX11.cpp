@@ -18,27 +18,12 @@
 #include "kit/PngCodec.h"
 #include "tests/editor/PanelPicture.h"
 #include "tests/kit/window/X11TestWindow.h"
+#include "tests/plugin/EditorWindowCases.h"
 #include "tests/plugin/PluginHarness.h"
 
 namespace {
 
-constexpr int kWidth = 656;
-constexpr int kHeight = 392;
-// The caption fades out over 200 lamp periods of 40 ms after each open, one
-// step per idle at most, so it takes longer where idles come slower (the
-// sanitizer builds); the comparison is made once it has gone.
-constexpr int kFadedIdlePeriods = 220;
-
-// Controls dragged upwards from their middle, and the parameter each shows.
-struct Drag {
-    const char* control;
-    int x, y;
-    int32_t parameter;
-};
-constexpr Drag kDrags[] = {
-    {"pitch wheel", 160, 153, 0},
-    {"Smooth knob", 248, 294, 2},
-};
+using namespace editorwindow;
 
 bool waitFor(const std::function<bool()>& done, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -13,6 +13,7 @@
 
 #include "tests/kit/window/HostWindowSupport.h"
 #include "tests/kit/window/KitTestEffect.h"
+#include "tests/kit/window/Win32TestWindow.h"
 #include "vst/host/PluginLibrary.h"
 
 namespace {
@@ -79,25 +80,11 @@ struct Win32HostFixture : ::testing::Test {
     }
 
     int differences(HWND window, const PixelImage& expected, std::string& first) {
-        HDC source = GetDC(window);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC memory = CreateCompatibleDC(source);
-        HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
-        GdiFlush();
+        const PixelImage shown = win32test::screenshot(window, kWidth, kHeight);
         int count = 0;
-        const auto* px = static_cast<const uint32_t*>(bits);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const uint32_t p = px[y * kWidth + x];
-                const CColor got{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+                const CColor got = shown.at(x, y);
                 const CColor want = expected.at(x, y);
                 if (got.red != want.red || got.green != want.green || got.blue != want.blue) {
                     if (count++ == 0)
@@ -107,10 +94,6 @@ struct Win32HostFixture : ::testing::Test {
                                 std::to_string(want.green) + "/" + std::to_string(want.blue);
                 }
             }
-        SelectObject(memory, old);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(window, source);
         return count;
     }
 };
